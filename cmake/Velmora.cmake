@@ -1,0 +1,32 @@
+# Helpers shared by the folders' CMakeLists.
+
+# velmora_module(<name> SOURCES ... LIBS ...): a loadable module staged into
+# the app folder as <name>.so, exporting only its factory.
+function(velmora_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${M_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so"
+                        LIBRARY_OUTPUT_DIRECTORY ${VELMORA_APP_DIR})
+  target_link_libraries(${name} PRIVATE ${M_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  install(TARGETS ${name} LIBRARY DESTINATION .)
+endfunction()
+
+# velmora_test(<name> LABEL <label> SOURCES ... LIBS ...): a GoogleTest program
+# registered with ctest under <label>. Tests find the staged app folder through
+# VELMORA_APP_DIR and the build tree through VELMORA_BUILD_DIR.
+function(velmora_test name)
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    VELMORA_APP_DIR="${VELMORA_APP_DIR}"
+    VELMORA_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  include(GoogleTest)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+                       DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,56 @@
+// Low-level file helpers shared by the profile and file routines: raw
+// descriptors, whole reads and writes, and the temporary-file-plus-rename
+// replacement that keeps readers from ever seeing a half-written file.
+// Internal to the platform layer; functions return 0 or an errno value.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace platform::fileio {
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release();
+  void reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+// Whole-content I/O on an open descriptor; retried on EINTR and short counts.
+int ReadAll(int fd, std::string& out);
+int WriteAll(int fd, std::string_view bytes);
+
+// flock() retried on EINTR.
+int Lock(int fd, int operation);
+
+// The folder part of `path` ("." when it has none, "/" for a file at the root).
+std::string FolderOf(const std::string& path);
+
+// True when the folder that would hold `path` does not exist.
+bool FolderMissing(const std::string& path);
+
+// Creates a temporary file in the folder of `path` (name ".<file>.XXXXXX"),
+// with exactly `mode` and, when `owner` is not -1, that owner and group.
+int CreateTemporary(const std::string& path, mode_t mode, UniqueFd& fd, std::string& tempPath,
+                    uid_t owner = static_cast<uid_t>(-1), gid_t group = static_cast<gid_t>(-1));
+
+// Writes `content` under a temporary name beside `path`, then renames it over
+// `path`. The new file has exactly `mode` (and `owner`/`group` when given).
+int ReplaceFile(const std::string& path, std::string_view content, mode_t mode,
+                uid_t owner = static_cast<uid_t>(-1), gid_t group = static_cast<gid_t>(-1));
+
+}  // namespace platform::fileio

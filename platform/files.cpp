@@ -1,0 +1,176 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/error.h"
+#include "platform/fileio.h"
+
+namespace platform {
+namespace {
+
+using fileio::UniqueFd;
+
+constexpr mode_t kAttributeBits = S_IWUSR | S_IXUSR | S_IXGRP | S_IXOTH;
+constexpr std::uint32_t kSettable = attr::kReadOnly | attr::kHidden | attr::kSystem | attr::kArchive;
+
+// A missing file is 53; when its folder is missing too, 76.
+[[noreturn]] void RaiseFor(int e, const std::string& path) {
+  RaiseErrno(e, {}, e == ENOENT && fileio::FolderMissing(path));
+}
+
+struct stat StatOrRaise(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) RaiseFor(errno, path);
+  return st;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+}
+
+// Puts the complete file `temp` at `path` unless something is already there.
+// Returns 0 (temp is gone), EEXIST (temp is kept) or another errno value.
+int PlaceWithoutReplacing(const std::string& temp, const std::string& path) {
+  if (::link(temp.c_str(), path.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return 0;
+  }
+  int e = errno;
+  if (e != EPERM && e != EOPNOTSUPP && e != ENOSYS) return e;
+  // A file system without hard links.
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  return errno;
+}
+
+}  // namespace
+
+std::uint32_t GetAttr(const std::string& path) {
+  struct stat st = StatOrRaise(path);
+  if (S_ISDIR(st.st_mode)) return attr::kDirectory;
+  std::uint32_t attributes = attr::kNormal;
+  if (!(st.st_mode & S_IWUSR)) attributes |= attr::kReadOnly;
+  if (st.st_mode & S_IXOTH) attributes |= attr::kHidden;
+  if (st.st_mode & S_IXGRP) attributes |= attr::kSystem;
+  if (st.st_mode & S_IXUSR) attributes |= attr::kArchive;
+  return attributes;
+}
+
+void SetAttr(const std::string& path, std::uint32_t attributes) {
+  if (attributes & ~kSettable) Raise(err::kInvalidProcedureCall);
+  struct stat st = StatOrRaise(path);
+  if (S_ISDIR(st.st_mode)) return;  // a folder needs its execute bits to be entered
+  mode_t mode = st.st_mode & 07777 & ~kAttributeBits;
+  if (!(attributes & attr::kReadOnly)) mode |= S_IWUSR;
+  if (attributes & attr::kHidden) mode |= S_IXOTH;
+  if (attributes & attr::kSystem) mode |= S_IXGRP;
+  if (attributes & attr::kArchive) mode |= S_IXUSR;
+  if (::chmod(path.c_str(), mode) != 0) RaiseFor(errno, path);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void Kill(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Raise(err::kFileNotFound);
+  if (::unlink(path.c_str()) != 0) RaiseFor(errno, path);
+}
+
+void MkDir(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) != 0) RaiseFor(errno, path);
+}
+
+void RmDir(const std::string& path) {
+  if (::rmdir(path.c_str()) != 0) RaiseErrno(errno, {}, true);
+}
+
+void Rename(const std::string& from, const std::string& to) {
+  int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+    // A file system that cannot refuse to replace: test first.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) Raise(err::kFileAlreadyExists);
+    rc = ::rename(from.c_str(), to.c_str());
+  }
+  if (rc == 0) return;
+  int e = errno;
+  if (e == EXDEV) Raise(74);  // the runtime's "rename with a different drive"
+  if (e == ENOENT) {
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) RaiseFor(e, from);
+    Raise(err::kPathNotFound);  // the source is there: the target's folder is not
+  }
+  RaiseErrno(e);
+}
+
+void FileCopy(const std::string& from, const std::string& to) {
+  UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) RaiseFor(errno, from);
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) RaiseErrno(errno);
+  std::string content;
+  if (int e = fileio::ReadAll(in.get(), content)) RaiseErrno(e);
+  // The copy carries the source's permission bits, hence its attributes.
+  if (int e = fileio::ReplaceFile(to, content, st.st_mode & 07777)) RaiseErrno(e, {}, e == ENOENT);
+}
+
+std::int64_t FileLen(const std::string& path) {
+  struct stat st = StatOrRaise(path);
+  return S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
+}
+
+std::string ReadAllText(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) RaiseFor(errno, path);
+  std::string content;
+  if (int e = fileio::ReadAll(fd.get(), content)) RaiseErrno(e);
+  return content;
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view content, mode_t mode) {
+  // ENOENT here can only mean the folder is missing.
+  if (int e = fileio::ReplaceFile(path, content, mode)) RaiseErrno(e, {}, e == ENOENT);
+}
+
+bool AppendToFile(const std::string& path, std::string_view bytes, mode_t modeIfNew,
+                  std::string_view headerIfNew) {
+  for (;;) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (fd) {
+      if (int e = fileio::Lock(fd.get(), LOCK_EX)) RaiseErrno(e);
+      struct stat held {}, current {};
+      if (::fstat(fd.get(), &held) != 0) RaiseErrno(errno);
+      // Deleted or replaced while we waited: write where readers will look.
+      if (::stat(path.c_str(), &current) != 0 || !SameFile(held, current)) continue;
+      if (int e = fileio::WriteAll(fd.get(), bytes)) RaiseErrno(e);
+      return false;
+    }
+    if (errno != ENOENT) RaiseFor(errno, path);
+
+    // A new file appears complete, header first, or not at all.
+    std::string tempPath;
+    if (int e = fileio::CreateTemporary(path, modeIfNew, fd, tempPath)) RaiseErrno(e, {}, e == ENOENT);
+    int e = fileio::WriteAll(fd.get(), headerIfNew);
+    if (e == 0) e = fileio::WriteAll(fd.get(), bytes);
+    if (e == 0 && ::close(fd.release()) != 0) e = errno;
+    if (e == 0) e = PlaceWithoutReplacing(tempPath, path);
+    if (e == 0) return true;
+    ::unlink(tempPath.c_str());
+    if (e != EEXIST) RaiseErrno(e);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+// File and folder operations with the runtime's behaviour and error numbers
+// (53 file not found, 76 path not found, 70 permission denied, 58 file already
+// exists, 61 disk full; see ErrnoToNumber). Failures raise platform::Error.
+//
+// The attribute word lives in the permission bits, as file servers keep it:
+// owner-execute = Archive, group-execute = System, other-execute = Hidden, no
+// owner-write = ReadOnly. A folder always reports Directory alone.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+namespace attr {
+inline constexpr std::uint32_t kNormal = 0;
+inline constexpr std::uint32_t kReadOnly = 1;
+inline constexpr std::uint32_t kHidden = 2;
+inline constexpr std::uint32_t kSystem = 4;
+inline constexpr std::uint32_t kDirectory = 16;
+inline constexpr std::uint32_t kArchive = 32;
+}  // namespace attr
+
+std::uint32_t GetAttr(const std::string& path);
+// Sets exactly the given ReadOnly/Hidden/System/Archive bits of a file; any
+// other bit raises 5. A folder keeps its permissions.
+void SetAttr(const std::string& path, std::uint32_t attributes);
+
+// A regular file, whatever its attributes. Never raises.
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+
+void Kill(const std::string& path);  // a file only; a folder raises 53
+void MkDir(const std::string& path);
+void RmDir(const std::string& path);
+// The runtime's Name: moves or renames, raising 58 when `to` exists.
+void Rename(const std::string& from, const std::string& to);
+// Copies contents and attributes, replacing `to` atomically.
+void FileCopy(const std::string& from, const std::string& to);
+std::int64_t FileLen(const std::string& path);
+std::string ReadAllText(const std::string& path);
+
+// Writes the whole file under a temporary name beside it and renames it into
+// place; the new file has exactly `mode`.
+void WriteFileAtomically(const std::string& path, std::string_view content, mode_t mode = 0644);
+
+// Appends `bytes` in one locked write, so lines of several processes never
+// interleave. When the file does not exist it is created with exactly
+// `modeIfNew` holding `headerIfNew` followed by `bytes`, made complete before
+// it appears: of several racing writers exactly one creates it, and every
+// other line lands after the header. Returns whether this call created it.
+bool AppendToFile(const std::string& path, std::string_view bytes, mode_t modeIfNew = 0644,
+                  std::string_view headerIfNew = {});
+
+}  // namespace platform

@@ -1,0 +1,298 @@
+#include "platform/profile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/fileio.h"
+
+namespace platform {
+namespace {
+
+using fileio::UniqueFd;
+
+constexpr std::string_view kBlanks = " \t\r\v\f";
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+std::string_view Trim(std::string_view s) {
+  auto first = s.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
+}
+
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
+struct Line {
+  std::size_t textStart;   // offset of the line's text (after a byte-order mark)
+  std::size_t end;         // offset just past the line end
+  std::string_view text;   // without the line end
+  std::string_view eol;    // "\r\n", "\n", or "" for a last line without one
+};
+
+std::vector<Line> SplitLines(std::string_view text) {
+  std::vector<Line> lines;
+  std::size_t pos = text.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
+  while (pos < text.size()) {
+    std::size_t nl = text.find('\n', pos);
+    std::size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
+    std::size_t textEnd = nl == std::string_view::npos ? text.size() : nl;
+    if (textEnd > pos && text[textEnd - 1] == '\r' && nl != std::string_view::npos) --textEnd;
+    lines.push_back({pos, end, text.substr(pos, textEnd - pos), text.substr(textEnd, end - textEnd)});
+    pos = end;
+  }
+  return lines;
+}
+
+enum class Kind { Blank, Comment, Section, Entry };
+
+struct Parsed {
+  Kind kind;
+  std::string_view name;   // section name or key
+  std::string_view value;  // trimmed, quotes kept
+};
+
+Parsed Classify(std::string_view lineText) {
+  std::string_view t = Trim(lineText);
+  if (t.empty()) return {Kind::Blank, {}, {}};
+  if (t.front() == ';') return {Kind::Comment, {}, {}};
+  if (t.front() == '[') {
+    std::string_view inner = t.substr(1);
+    return {Kind::Section, Trim(inner.substr(0, inner.find(']'))), {}};
+  }
+  auto eq = t.find('=');
+  if (eq == std::string_view::npos) return {Kind::Entry, t, {}};
+  return {Kind::Entry, Trim(t.substr(0, eq)), Trim(t.substr(eq + 1))};
+}
+
+// Where a key lives: only the first section of the name counts, and within
+// it the first line of the key.
+struct Location {
+  bool sectionFound = false;
+  std::size_t lastLineOfSection = 0;  // last non-blank line, the header at least
+  std::optional<std::size_t> entry;
+  std::string_view value;
+};
+
+Location Find(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+  Location where;
+  bool inside = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Parsed p = Classify(lines[i].text);
+    if (p.kind == Kind::Section) {
+      if (inside) break;
+      if (EqualNoCase(p.name, section)) {
+        inside = where.sectionFound = true;
+        where.lastLineOfSection = i;
+      }
+      continue;
+    }
+    if (!inside || p.kind == Kind::Blank) continue;
+    where.lastLineOfSection = i;
+    if (p.kind == Kind::Entry && !where.entry && EqualNoCase(p.name, key)) {
+      where.entry = i;
+      where.value = p.value;
+    }
+  }
+  return where;
+}
+
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
+    return value.substr(1, value.size() - 2);
+  return value;
+}
+
+std::string CutToChars(std::string_view s, std::size_t maxChars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;  // continuation byte
+    if (chars++ == maxChars) return std::string(s.substr(0, i));
+  }
+  return std::string(s);
+}
+
+std::optional<std::string> ReadShared(const std::string& file) {
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd || fileio::Lock(fd.get(), LOCK_SH) != 0) return std::nullopt;
+  std::string text;
+  if (fileio::ReadAll(fd.get(), text) != 0) return std::nullopt;
+  return text;
+}
+
+struct Edit {
+  enum Action { Keep, Set, Remove } action = Keep;
+  std::string value;
+};
+
+bool SafeName(std::string_view name, std::string_view forbidden) {
+  return !name.empty() && name.find_first_of(forbidden) == std::string_view::npos;
+}
+
+bool ValidRequest(std::string_view section, std::string_view key) {
+  return SafeName(section, std::string_view("\r\n\0]", 4)) &&
+         SafeName(key, std::string_view("\r\n\0=", 4)) && key.front() != '[' && key.front() != ';';
+}
+
+// The text after the edit, or nullopt when the edit changes nothing.
+std::optional<std::string> ApplyEdit(std::string_view text, std::string_view section,
+                                     std::string_view key, const Edit& edit) {
+  if (edit.action == Edit::Keep) return std::nullopt;
+  std::vector<Line> lines = SplitLines(text);
+  std::string_view eol = "\r\n";
+  for (const Line& l : lines)
+    if (!l.eol.empty()) {
+      eol = l.eol;
+      break;
+    }
+  Location where = Find(lines, section, key);
+  std::string out;
+  if (where.entry) {
+    const Line& l = lines[*where.entry];
+    out.append(text.substr(0, l.textStart));
+    if (edit.action == Edit::Set) {
+      // Keep the line's indentation and the key as the file spells it.
+      std::string_view t = l.text;
+      std::size_t indent = t.find_first_not_of(kBlanks);
+      out.append(t.substr(0, indent)).append(Classify(t).name).append("=").append(edit.value);
+      out.append(l.eol);
+    }
+    out.append(text.substr(l.end));
+  } else if (edit.action == Edit::Remove) {
+    return std::nullopt;
+  } else if (where.sectionFound) {
+    const Line& l = lines[where.lastLineOfSection];
+    out.append(text.substr(0, l.end));
+    if (l.eol.empty()) out.append(eol);
+    out.append(key).append("=").append(edit.value).append(eol);
+    out.append(text.substr(l.end));
+  } else {
+    out.append(text);
+    if (!text.empty() && text.back() != '\n') out.append(eol);
+    out.append("[").append(section).append("]").append(eol);
+    out.append(key).append("=").append(edit.value).append(eol);
+  }
+  if (out == text) return std::nullopt;
+  return out;
+}
+
+// Runs `decide` on the current value under the file's exclusive lock and
+// writes the result. The lock lives on the file itself; since each write
+// renames a new file into place, a writer that waited on a file that has
+// since been replaced lets go and locks the new one.
+bool Modify(const std::string& file, std::string_view section, std::string_view key,
+            const std::function<Edit(const std::string&)>& decide, mode_t modeIfNew) {
+  section = Trim(section);
+  key = Trim(key);
+  if (!ValidRequest(section, key)) return false;
+  for (;;) {
+    bool created = false;
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd && errno == ENOENT) {
+      // An empty file reads as a missing one, so it may appear at once.
+      fd.reset(::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, modeIfNew & 07777));
+      if (!fd && errno == EEXIST) continue;
+      created = static_cast<bool>(fd);
+      if (created) (void)::fchmod(fd.get(), modeIfNew & 07777);
+    }
+    if (!fd) return false;
+    // Declared after fd: an abandoned new file goes while the lock is held.
+    struct RemoveUnlessKept {
+      const std::string& file;
+      bool active;
+      ~RemoveUnlessKept() {
+        if (active) ::unlink(file.c_str());
+      }
+    } removeNew{file, created};
+
+    if (fileio::Lock(fd.get(), LOCK_EX) != 0) return false;
+    struct stat held {}, current {};
+    if (::fstat(fd.get(), &held) != 0) return false;
+    if (::stat(file.c_str(), &current) != 0 || current.st_ino != held.st_ino ||
+        current.st_dev != held.st_dev) {
+      removeNew.active = false;  // no longer ours to remove
+      continue;
+    }
+    std::string text;
+    if (fileio::ReadAll(fd.get(), text) != 0) return false;
+
+    std::vector<Line> lines = SplitLines(text);
+    Location where = Find(lines, section, key);
+    Edit edit = decide(std::string(Unquote(where.value)));
+    std::optional<std::string> updated = ApplyEdit(text, section, key, edit);
+    if (!updated) return true;
+    if (!created && !(held.st_mode & S_IWUSR)) return false;  // read-only file
+    if (fileio::ReplaceFile(file, *updated, held.st_mode & 07777, held.st_uid, held.st_gid) != 0)
+      return false;
+    removeNew.active = false;
+    return true;
+  }
+}
+
+}  // namespace
+
+std::string GetProfileString(const std::string& file, std::string_view section,
+                             std::string_view key, std::string_view defaultValue,
+                             std::size_t bufferSize) {
+  std::size_t maxChars = bufferSize == 0 ? 0 : bufferSize - 1;
+  if (std::optional<std::string> text = ReadShared(file)) {
+    Location where = Find(SplitLines(*text), Trim(section), Trim(key));
+    if (where.entry) return CutToChars(Unquote(where.value), maxChars);
+  }
+  auto last = defaultValue.find_last_not_of(' ');
+  return CutToChars(last == std::string_view::npos ? std::string_view{} : defaultValue.substr(0, last + 1),
+                    maxChars);
+}
+
+bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,
+                        std::optional<std::string_view> value, mode_t modeIfNew) {
+  if (value && value->find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+    return false;
+  try {
+    Edit edit;
+    if (value) {
+      edit.action = Edit::Set;
+      edit.value.assign(*value);
+    } else {
+      edit.action = Edit::Remove;
+    }
+    return Modify(file, section, key, [&](const std::string&) { return edit; }, modeIfNew);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool UpdateProfileString(const std::string& file, std::string_view section, std::string_view key,
+                         const std::function<std::optional<std::string>(const std::string& current)>& update,
+                         mode_t modeIfNew) {
+  bool valueRejected = false;
+  bool ok = Modify(
+      file, section, key,
+      [&](const std::string& current) {
+        Edit edit;
+        if (std::optional<std::string> next = update(current)) {
+          if (next->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+            valueRejected = true;
+            return edit;
+          }
+          edit.action = Edit::Set;
+          edit.value = std::move(*next);
+        }
+        return edit;
+      },
+      modeIfNew);
+  return ok && !valueRejected;
+}
+
+}  // namespace platform

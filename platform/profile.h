@@ -1,0 +1,50 @@
+// INI profile files with the semantics callers of the Windows profile API rely
+// on: sections and keys without regard to case, first match wins, values
+// trimmed and unquoted, a write touching only its own line.
+//
+// Two processes read and update the same files: every write replaces the file
+// atomically (temporary file + rename) under an exclusive lock, and reads take
+// a shared lock, so a reader never sees a half-written file and no update is
+// lost. Section and key names are compared with ASCII case folding.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The value of `key` in `section` of `file`: blanks and tabs around it
+// removed, then one pair of surrounding double or single quotes dropped, cut
+// to bufferSize - 1 characters (UTF-8 characters, never half of one). A
+// missing file, section or key gives `defaultValue` (trailing blanks removed,
+// cut alike). A key present with nothing after "=" gives "".
+std::string GetProfileString(const std::string& file, std::string_view section,
+                             std::string_view key, std::string_view defaultValue = {},
+                             std::size_t bufferSize = 255);
+
+// Sets `key` of `section` to `value`: replaces the key's line in place, or
+// adds it after the last line of its section, or adds the section at the end
+// of the file. std::nullopt deletes the key. Every other line stays byte for
+// byte; new lines take the file's line end (CR LF for a new file). A new file
+// gets exactly `modeIfNew`; an existing one keeps its mode and owner.
+// False when the file cannot be written (also when it is read-only), or when
+// a name or the value would break the file's structure (a line end, "=" in a
+// key, "]" in a section name). Never throws.
+bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,
+                        std::optional<std::string_view> value, mode_t modeIfNew = 0644);
+
+// Read-modify-write of one key under the exclusive lock: `update` gets the
+// current value as GetProfileString reads it, uncut ("" when missing), and
+// returns the new value, or std::nullopt to leave the file as it is. If
+// `update` throws, nothing is written and the exception propagates; other
+// failures give false as WriteProfileString does.
+bool UpdateProfileString(const std::string& file, std::string_view section, std::string_view key,
+                         const std::function<std::optional<std::string>(const std::string& current)>& update,
+                         mode_t modeIfNew = 0644);
+
+}  // namespace platform

@@ -1,0 +1,107 @@
+#include "platform/registry.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/module.h"
+#include "platform/profile.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kSection = "ProgID";
+
+const ModuleExports* LoadModule(const std::string& path) {
+  // Modules stay loaded for the life of the process: objects of theirs may
+  // outlive any count we could keep.
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return nullptr;
+  using Entry = const ModuleExports* (*)();
+  auto entry = reinterpret_cast<Entry>(dlsym(handle, kModuleEntryPoint));
+  if (!entry) return nullptr;
+  const ModuleExports* exports = entry();
+  if (!exports || exports->abiVersion != kModuleAbiVersion) return nullptr;
+  return exports;
+}
+
+std::string Canonical(const std::string& path) {
+  std::error_code ec;
+  auto full = std::filesystem::weakly_canonical(std::filesystem::absolute(path), ec);
+  return ec ? path : full.string();
+}
+
+void EnsureRegistryFolder() {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(RegistryFile()).parent_path(), ec);
+}
+
+}  // namespace
+
+std::string RegistryFile() {
+  if (const char* chosen = std::getenv("VELMORA_REGISTRY"); chosen && *chosen) return chosen;
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') base = xdg;
+  else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.config";
+  else base = "/tmp";
+  return base + "/velmora/registry.ini";
+}
+
+std::vector<std::string> RegisterModule(const std::string& modulePath) {
+  std::string path = Canonical(modulePath);
+  const ModuleExports* exports = LoadModule(path);
+  if (!exports) Raise(48, "RegisterModule", ErrorText(48) + " " + path);
+  EnsureRegistryFolder();
+  std::vector<std::string> written;
+  for (std::size_t i = 0; i < exports->classCount; ++i) {
+    std::string progId = std::string(exports->title) + "." + exports->classes[i].name;
+    if (!WriteProfileString(RegistryFile(), kSection, progId, path))
+      Raise(err::kPermissionDenied, "RegisterModule", ErrorText(err::kPermissionDenied) + " " + RegistryFile());
+    written.push_back(progId);
+  }
+  return written;
+}
+
+std::vector<std::string> UnregisterModule(const std::string& modulePath) {
+  std::string path = Canonical(modulePath);
+  const ModuleExports* exports = LoadModule(path);
+  if (!exports) Raise(48, "UnregisterModule", ErrorText(48) + " " + path);
+  std::vector<std::string> removed;
+  for (std::size_t i = 0; i < exports->classCount; ++i) {
+    std::string progId = std::string(exports->title) + "." + exports->classes[i].name;
+    if (LookUpProgId(progId) != path) continue;
+    WriteProfileString(RegistryFile(), kSection, progId, std::nullopt);
+    removed.push_back(progId);
+  }
+  return removed;
+}
+
+std::string LookUpProgId(const std::string& progId) {
+  return GetProfileString(RegistryFile(), kSection, progId, {}, 4096);
+}
+
+ObjectRef CreateObject(std::string_view progId) {
+  auto fail = [&]() -> ObjectRef { Raise(err::kCannotCreateObject, std::string(progId)); };
+  auto dot = progId.find('.');
+  if (dot == std::string_view::npos) return fail();
+  std::string path = LookUpProgId(std::string(progId));
+  if (path.empty()) return fail();
+  const ModuleExports* exports = LoadModule(path);
+  if (!exports) return fail();
+  std::string_view className = progId.substr(dot + 1);
+  for (std::size_t i = 0; i < exports->classCount; ++i) {
+    if (!NamesEqual(exports->classes[i].name, className)) continue;
+    ObjectRef object;
+    try {
+      object = exports->classes[i].create();
+    } catch (...) {
+      return fail();
+    }
+    if (!object) return fail();
+    return object;
+  }
+  return fail();
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// The registry of ProgIDs: an INI file whose section [ProgID] maps each
+// "Library.Class" to the path of the module that creates it.
+//
+// Its place: $VELMORA_REGISTRY when set, else $XDG_CONFIG_HOME/velmora/registry.ini
+// (default ~/.config/velmora/registry.ini).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+std::string RegistryFile();
+
+// Loads the module and records every class it publishes under its title.
+// Returns the ProgIDs written. Raises 48 when the module cannot be loaded.
+std::vector<std::string> RegisterModule(const std::string& modulePath);
+
+// Removes every ProgID that points at this module.
+std::vector<std::string> UnregisterModule(const std::string& modulePath);
+
+// The module path recorded for a ProgID, empty when unknown.
+std::string LookUpProgId(const std::string& progId);
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+// Creation by ProgID through a registry, with the real modules and regsvr.
+#include <gtest/gtest.h>
+
+#include "platform/automation.h"
+#include "platform/module.h"
+#include "platform/registry.h"
+#include "temp_app.h"
+
+VELMORA_PROGRAM("foundation-tests", 1, 0)
+
+namespace {
+
+int ErrorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const platform::Error& e) {
+    return e.Number;
+  }
+  return 0;
+}
+
+TEST(Registry, CreateByProgIdUntilUnregistered) {
+  testsupport::TempApp app;
+  for (const char* progId : {"Interface.CErrorItem", "initiator.cerroritem"}) {
+    auto item = platform::CreateObject(progId);
+    item->Put("number", platform::Variant(std::int32_t{32010}));
+    item->Put("Description", platform::Variant("No se puede conectar con el servicio web"));
+    EXPECT_EQ(item->Get("NUMBER").ToLong(), 32010) << progId;
+    EXPECT_EQ(ErrorOf([&] { item->Call("Explode"); }), 438);
+  }
+  EXPECT_EQ(ErrorOf([] { platform::CreateObject("Interface.CNoSuchClass"); }), 429);
+  EXPECT_EQ(ErrorOf([] { platform::CreateObject("Nothing.Here"); }), 429);
+  EXPECT_EQ(ErrorOf([] { platform::CreateObject("NoDot"); }), 429);
+
+  ASSERT_TRUE(app.Register("Interface.so", /*unregister=*/true));
+  EXPECT_EQ(ErrorOf([] { platform::CreateObject("Interface.CErrorItem"); }), 429);
+  EXPECT_NO_THROW(platform::CreateObject("Initiator.CErrorItem"));
+}
+
+TEST(Registry, ModulesExportOnlyTheirFactory) {
+  for (const char* module : {"Interface.so", "Initiator.so"}) {
+    // The standard library's weak template copies are exported as they always are; none of ours may be.
+    std::string command = std::string("nm -DC --defined-only '") + VELMORA_APP_DIR + "/" + module +
+                          "' | grep -v ' VelmoraModule$' | grep -v -E ' (std::|__gnu_cxx::|typeinfo for std::|"
+                          "typeinfo name for std::|vtable for std::|operator)' | grep -q .";
+    EXPECT_NE(testsupport::Run(command), 0) << module << " exports more than its factory";
+  }
+}
+
+TEST(Registry, AnErrorRaisedInAModuleReachesTheCaller) {
+  testsupport::TempApp app;
+  auto item = platform::CreateObject("Interface.CErrorItem");
+  try {
+    item->Put("Number", platform::Variant("not a number"));
+    FAIL() << "no error";
+  } catch (const platform::Error& e) {
+    EXPECT_EQ(e.Number, 13);
+    EXPECT_EQ(e.Description, "No coinciden los tipos");
+  }
+}
+
+}  // namespace
