@@ -60,3 +60,31 @@ TEST(Registry, AnErrorRaisedInAModuleReachesTheCaller) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Registry, TwoModulesKeepTheirOwnErrorListsAndLogs) {
+  testsupport::TempApp app;
+  for (const char* probe : {"ProbeA.so", "ProbeB.so"}) {
+    std::string command = "VELMORA_REGISTRY='" + app.Registry() + "' '" + (app / "regsvr") + "' '" + PROBE_DIR +
+                          "/" + probe + "' >/dev/null";
+    ASSERT_EQ(testsupport::Run(command), 0);
+  }
+  auto a = platform::CreateObject("ProbeA.Probe");
+  auto b = platform::CreateObject("ProbeB.Probe");
+  a->Call("UseLog", app.Path());
+  b->Call("UseLog", app.Path());
+  a->Call("Fail", 5);
+  a->Call("Fail", 9);
+  b->Call("Fail", 6);
+  EXPECT_EQ(a->Get("ErrorCount").ToLong(), 2);
+  EXPECT_EQ(b->Get("ErrorCount").ToLong(), 1);
+  std::string logA = testsupport::ReadFile(app / "ProbeA.log");
+  std::string logB = testsupport::ReadFile(app / "ProbeB.log");
+  EXPECT_NE(logA.find("Probe.Fail:(9)"), std::string::npos);
+  EXPECT_EQ(logA.find("Probe.Fail:(6)"), std::string::npos);
+  EXPECT_NE(logB.find("Probe.Fail:(6)"), std::string::npos);
+  EXPECT_EQ(logB.find("Probe.Fail:(5)"), std::string::npos);
+}
+
+}  // namespace
