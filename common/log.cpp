@@ -1,50 +1,14 @@
 #include "common/log.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <memory>
 
 #include "platform/convert.h"
+#include "platform/files.h"
 #include "platform/module.h"
 
 namespace common {
 namespace {
-
 constexpr std::string_view kCrLf = "\r\n";
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// A new file appears with its banner already in it (written aside and linked
-// into place), so a second process never appends ahead of the banner.
-bool CreateWithContent(const std::string& path, std::string_view content) {
-  std::string temp = path + ".new." + std::to_string(::getpid());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool written = WriteAll(fd, content);
-  ::close(fd);
-  bool linked = written && ::link(temp.c_str(), path.c_str()) == 0;
-  ::unlink(temp.c_str());
-  return linked;
-}
-
-// One write under an exclusive lock, so lines of two processes never interleave.
-void AppendLocked(const std::string& path, std::string_view line) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return;
-  ::flock(fd, LOCK_EX);
-  WriteAll(fd, line);
-  ::close(fd);
-}
-
 }  // namespace
 
 std::string DatePrefix() { return platform::FormatDate(platform::Now(), "yyyy/mm/dd hh:nn:ss "); }
@@ -68,14 +32,11 @@ std::string CLog::Banner(std::string_view datePrefix) const {
 }
 
 void CLog::Write(std::string_view line, const std::string& datePrefix) {
-  // Logs never fail their caller: a line that cannot be written is lost.
+  // Logs never fail their caller: a line that cannot be written is lost. A new
+  // file appears with its banner already in it, whoever else is writing.
   try {
     if ((options_ & lfgToFile) == 0 || fileName_.empty()) return;
-    std::string text = std::string(line) + std::string(kCrLf);
-    if (::access(fileName_.c_str(), F_OK) != 0) {
-      if (CreateWithContent(fileName_, Banner(datePrefix) + text)) return;
-    }
-    AppendLocked(fileName_, text);
+    platform::AppendToFile(fileName_, std::string(line) + std::string(kCrLf), 0644, Banner(datePrefix));
   } catch (...) {
   }
 }

@@ -39,6 +39,7 @@ const std::string& ErrorText(std::int32_t number) {
       {68, "Dispositivo no disponible"},
       {70, "Permiso denegado"},
       {71, "El disco no está preparado"},
+      {74, "No se puede cambiar el nombre con una unidad diferente"},
       {75, "Error de acceso a ruta o archivo"},
       {76, "No se ha encontrado la ruta de acceso"},
       {91, "Variable de objeto o bloque With no establecido"},

@@ -159,6 +159,18 @@ bool AppendToFile(const std::string& path, std::string_view bytes, mode_t modeIf
       return false;
     }
     if (errno != ENOENT) RaiseFor(errno, path);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+      // A link to a file yet to be made: create that file in place.
+      fd.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, modeIfNew & 07777));
+      if (!fd) RaiseFor(errno, path);
+      if (int e = fileio::Lock(fd.get(), LOCK_EX)) RaiseErrno(e);
+      struct stat held {};
+      bool empty = ::fstat(fd.get(), &held) == 0 && held.st_size == 0;
+      if (int e = fileio::WriteAll(fd.get(), std::string(empty ? headerIfNew : "").append(bytes)))
+        RaiseErrno(e);
+      return empty;
+    }
 
     // A new file appears complete, header first, or not at all.
     std::string tempPath;

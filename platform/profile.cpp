@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/fileio.h"
@@ -187,22 +188,38 @@ std::optional<std::string> ApplyEdit(std::string_view text, std::string_view sec
   return out;
 }
 
+// A link to a settings file stays a link: the file it names is replaced.
+std::string ResolveLink(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* target = ::realpath(path.c_str(), nullptr);
+  if (target == nullptr) return path;
+  std::string resolved(target);
+  std::free(target);
+  return resolved;
+}
+
 // Runs `decide` on the current value under the file's exclusive lock and
 // writes the result. The lock lives on the file itself; since each write
 // renames a new file into place, a writer that waited on a file that has
 // since been replaced lets go and locks the new one.
-bool Modify(const std::string& file, std::string_view section, std::string_view key,
+bool Modify(const std::string& path, std::string_view section, std::string_view key,
             const std::function<Edit(const std::string&)>& decide, mode_t modeIfNew) {
   section = Trim(section);
   key = Trim(key);
   if (!ValidRequest(section, key)) return false;
+  const std::string file = ResolveLink(path);
   for (;;) {
     bool created = false;
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd && errno == ENOENT) {
       // An empty file reads as a missing one, so it may appear at once.
       fd.reset(::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, modeIfNew & 07777));
-      if (!fd && errno == EEXIST) continue;
+      if (!fd && errno == EEXIST) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;  // dangling link
+        continue;
+      }
       created = static_cast<bool>(fd);
       if (created) (void)::fchmod(fd.get(), modeIfNew & 07777);
     }

@@ -38,11 +38,12 @@ std::string GetProfileString(const std::string& file, std::string_view section,
 bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,
                         std::optional<std::string_view> value, mode_t modeIfNew = 0644);
 
-// Read-modify-write of one key under the exclusive lock: `update` gets the
-// current value as GetProfileString reads it, uncut ("" when missing), and
-// returns the new value, or std::nullopt to leave the file as it is. If
-// `update` throws, nothing is written and the exception propagates; other
-// failures give false as WriteProfileString does.
+// Read-modify-write of one key under the exclusive lock: `update` is called
+// once with the current value as GetProfileString reads it, uncut ("" when
+// missing), and returns the new value, or std::nullopt to leave the file as
+// it is. It runs under the lock, so it must not touch the same file. If it
+// throws, nothing is written and the exception propagates; other failures
+// give false as WriteProfileString does.
 bool UpdateProfileString(const std::string& file, std::string_view section, std::string_view key,
                          const std::function<std::optional<std::string>(const std::string& current)>& update,
                          mode_t modeIfNew = 0644);

@@ -1,0 +1,97 @@
+#include "platform/process.h"
+
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+#include "test_support.h"
+
+namespace {
+
+using ostest::ReadRaw;
+using ostest::TempFolder;
+
+int ErrorOf(const std::vector<std::string>& argv, const std::string& folder) {
+  try {
+    platform::StartHidden(argv, folder);
+  } catch (const platform::Error& e) {
+    return e.Number;
+  }
+  return 0;
+}
+
+std::string SessionOf(const std::string& probeReport) {
+  std::string text = ReadRaw(probeReport);
+  auto at = text.find("sid=");
+  return at == std::string::npos ? "" : text.substr(at + 4, text.find('\n', at) - at - 4);
+}
+
+// No child left over: neither a running one nor a zombie.
+bool NoChildren() {
+  int status = 0;
+  return ::waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
+}
+
+TEST(StartHidden, RunsDetachedWithArgumentsVerbatim) {
+  TempFolder folder;
+  const std::string out = folder / "probe.txt";
+  const std::string go = folder / "go";
+  platform::StartHidden({OS_HELPER, "probe", out, go, "a b", "$(touch pwned)", "*", ""}, folder.path());
+  // Returned while the program still waits for its go: not waited for.
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_TRUE(NoChildren());
+  ostest::WriteRaw(go, "");
+  ASSERT_TRUE(ostest::WaitForFile(out));
+  // A session of its own: the caller's terminal and its signals stay out.
+  EXPECT_EQ(ReadRaw(out), "cwd=" + folder.path() +
+                              "\nfd0=/dev/null\nfd1=/dev/null\nfd2=/dev/null\nsid=" + SessionOf(out) +
+                              "\narg=a b\narg=$(touch pwned)\narg=*\narg=\n");
+  EXPECT_NE(SessionOf(out), std::to_string(::getsid(0)));
+  EXPECT_FALSE(std::filesystem::exists(folder / "pwned"));
+  EXPECT_TRUE(NoChildren());
+}
+
+TEST(StartHidden, MissingOrUnrunnableProgramIs53) {
+  TempFolder folder;
+  ostest::WriteRaw(folder / "text.sh", "#!/bin/sh\n");
+  ::chmod((folder / "text.sh").c_str(), 0644);
+  ostest::WriteRaw(folder / "badformat", "not a program");
+  ::chmod((folder / "badformat").c_str(), 0755);
+  EXPECT_EQ(ErrorOf({folder / "executor"}, folder.path()), 53);
+  EXPECT_EQ(ErrorOf({"velmora-no-such-program"}, folder.path()), 53);
+  EXPECT_EQ(ErrorOf({folder / "text.sh"}, folder.path()), 53);
+  EXPECT_EQ(ErrorOf({folder / "badformat"}, folder.path()), 53);
+  EXPECT_EQ(ErrorOf({folder.path()}, folder.path()), 53);
+  EXPECT_EQ(ErrorOf({OS_HELPER, "probe", folder / "x", "-"}, folder / "nofolder"), 76);
+  EXPECT_EQ(ErrorOf({}, folder.path()), 5);
+  EXPECT_TRUE(NoChildren());
+}
+
+// Threads starting programs at once must neither deadlock nor leak.
+TEST(StartHidden, FromSeveralThreads) {
+  TempFolder folder;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        try {
+          platform::StartHidden({OS_HELPER, "probe", folder / ("out" + std::to_string(t * 10 + i)), "-"},
+                                folder.path());
+        } catch (...) {
+          ++failures;
+        }
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures, 0);
+  for (int t = 0; t < 4; ++t)
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(ostest::WaitForFile(folder / ("out" + std::to_string(t * 10 + i))));
+  EXPECT_TRUE(NoChildren());
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+#include "platform/profile.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+using ostest::ReadRaw;
+using ostest::TempFolder;
+using ostest::WriteRaw;
+
+struct ReadCase {
+  const char* name;
+  std::string text;
+  const char* section;
+  const char* key;
+  std::string expected;  // read with default "dflt"
+};
+
+class ProfileRead : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ProfileRead, ReadsAsWindowsDoes) {
+  TempFolder folder;
+  const ReadCase& c = GetParam();
+  WriteRaw(folder / "a.ini", c.text);
+  EXPECT_EQ(platform::GetProfileString(folder / "a.ini", c.section, c.key, "dflt"), c.expected);
+}
+
+const std::string k300(300, 'x');
+const std::string kEnye300 = [] {
+  std::string s;
+  for (int i = 0; i < 300; ++i) s += "\xC3\xB1";  // ñ
+  return s;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProfileRead,
+    testing::Values(
+        ReadCase{"Plain", "[S]\r\nK=v\r\n", "S", "K", "v"},
+        ReadCase{"CaseOfSectionAndKey", "[sEcCiOn]\nClAvE=v\n", "SECCION", "clave", "v"},
+        ReadCase{"LfOnlyAndNoFinalLineEnd", "[S]\nA=1\nK=v", "S", "K", "v"},
+        ReadCase{"FirstKeyWins", "[S]\nK=1\nk=2\n", "S", "K", "1"},
+        ReadCase{"FirstSectionWins", "[S]\nK=1\n[s]\nK=2\n", "S", "K", "1"},
+        ReadCase{"OnlyFirstSectionOfNameCounts", "[S]\nA=1\n[S]\nK=2\n", "S", "K", "dflt"},
+        ReadCase{"KeyOfOtherSection", "[T]\nK=1\n[S]\nA=2\n", "S", "K", "dflt"},
+        ReadCase{"KeyBeforeAnySection", "K=1\n[S]\nA=2\n", "S", "K", "dflt"},
+        ReadCase{"Trimmed", "[S]\r\n  K \t=\t  a b \t\r\n", "S", "K", "a b"},
+        ReadCase{"SectionNameTrimmed", "  [ S ]  \nK=v\n", "S", "K", "v"},
+        ReadCase{"DoubleQuotesDropped", "[S]\nK= \" a \" \n", "S", "K", " a "},
+        ReadCase{"SingleQuotesDropped", "[S]\nK='x'\n", "S", "K", "x"},
+        ReadCase{"OnlyOnePairDropped", "[S]\nK=\"\"x\"\"\n", "S", "K", "\"x\""},
+        ReadCase{"UnmatchedQuoteKept", "[S]\nK=\"x'\n", "S", "K", "\"x'"},
+        ReadCase{"LoneQuoteKept", "[S]\nK=\"\n", "S", "K", "\""},
+        ReadCase{"EqualsInValue", "[S]\nK=a=b\n", "S", "K", "a=b"},
+        ReadCase{"EmptyValueIsNotMissing", "[S]\nK=\n", "S", "K", ""},
+        ReadCase{"BlankValueIsEmpty", "[S]\r\nK=   \r\n", "S", "K", ""},
+        ReadCase{"CommentLineIgnored", "[S]\n;K=v\n", "S", "K", "dflt"},
+        ReadCase{"MissingSection", "[T]\nK=v\n", "S", "K", "dflt"},
+        ReadCase{"MissingKey", "[S]\nA=v\n", "S", "K", "dflt"},
+        ReadCase{"EmptyFile", "", "S", "K", "dflt"},
+        ReadCase{"ByteOrderMark", "\xEF\xBB\xBF[S]\r\nK=v\r\n", "S", "K", "v"},
+        ReadCase{"CutTo254", "[S]\nK=" + k300 + "\n", "S", "K", k300.substr(0, 254)},
+        ReadCase{"CutCountsCharacters", "[S]\nK=" + kEnye300 + "\n", "S", "K", kEnye300.substr(0, 508)},
+        ReadCase{"QuotesGoBeforeTheCut", "[S]\nK=\"" + k300 + "\"\n", "S", "K", k300.substr(0, 254)}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+TEST(ProfileReadOther, MissingFileGivesDefault) {
+  TempFolder folder;
+  EXPECT_EQ(platform::GetProfileString(folder / "none.ini", "S", "K", "d"), "d");
+  EXPECT_EQ(platform::GetProfileString(folder / "none.ini", "S", "K"), "");
+  EXPECT_EQ(platform::GetProfileString(folder / "none/x.ini", "S", "K", "d  "), "d");
+}
+
+TEST(ProfileReadOther, BufferSizeCutsValueAndDefault) {
+  TempFolder folder;
+  WriteRaw(folder / "a.ini", "[S]\nK=abcdef\n");
+  EXPECT_EQ(platform::GetProfileString(folder / "a.ini", "S", "K", "", 4), "abc");
+  EXPECT_EQ(platform::GetProfileString(folder / "a.ini", "S", "X", "uvwxyz", 4), "uvw");
+  EXPECT_EQ(platform::GetProfileString(folder / "a.ini", "S", "K", "", 0), "");
+}
+
+struct WriteCase {
+  const char* name;
+  std::string before;  // "<none>": no file
+  const char* section;
+  const char* key;
+  std::optional<std::string> value;
+  std::string after;  // "<none>": still no file
+};
+
+class ProfileWrite : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(ProfileWrite, ChangesOnlyItsLine) {
+  TempFolder folder;
+  const WriteCase& c = GetParam();
+  const std::string file = folder / "a.ini";
+  if (c.before != "<none>") WriteRaw(file, c.before);
+  std::optional<std::string_view> value;
+  if (c.value) value = *c.value;
+  ASSERT_TRUE(platform::WriteProfileString(file, c.section, c.key, value));
+  EXPECT_EQ(std::filesystem::exists(file) ? ReadRaw(file) : "<none>", c.after);
+  // Nothing but the target file is left in the folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}),
+            c.after == "<none>" ? 0 : 1);
+}
+
+const std::string kMixed =
+    "; cabecera\r\n[Otra]\r\n  X = 1 \r\n\r\n[Seccion]\r\n\tclave = \"viejo\"  \r\nZ=9\r\n\r\n[Fin]\r\nF=0";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProfileWrite,
+    testing::Values(
+        WriteCase{"ReplaceInPlaceKeepsEveryOtherByte", kMixed, "SECCION", "Clave", "nuevo",
+                  "; cabecera\r\n[Otra]\r\n  X = 1 \r\n\r\n[Seccion]\r\n\tclave=nuevo\r\nZ=9\r\n\r\n[Fin]\r\nF=0"},
+        WriteCase{"AddKeyAtEndOfSection", kMixed, "seccion", "Nueva", "v",
+                  "; cabecera\r\n[Otra]\r\n  X = 1 \r\n\r\n[Seccion]\r\n\tclave = \"viejo\"  \r\nZ=9\r\nNueva=v\r\n\r\n[Fin]\r\nF=0"},
+        WriteCase{"AddKeyToLastSectionWithoutFinalLineEnd", kMixed, "Fin", "G", "1", kMixed + "\r\nG=1\r\n"},
+        WriteCase{"AddSectionAtEnd", kMixed, "Nueva", "K", "v", kMixed + "\r\n[Nueva]\r\nK=v\r\n"},
+        WriteCase{"AddKeyToEmptySection", "[S]\n[T]\nB=2\n", "S", "K", "v", "[S]\nK=v\n[T]\nB=2\n"},
+        WriteCase{"LfFileKeepsLf", "[T]\nB=2\n", "S", "K", "v", "[T]\nB=2\n[S]\nK=v\n"},
+        WriteCase{"NewFileUsesCrLf", "<none>", "S", "K", "v", "[S]\r\nK=v\r\n"},
+        WriteCase{"EmptyValueKeepsKey", "[S]\nK=v\n", "S", "K", "", "[S]\nK=\n"},
+        WriteCase{"DeleteKey", "[S]\nA=1\nK=v\nB=2\n", "S", "k", std::nullopt, "[S]\nA=1\nB=2\n"},
+        WriteCase{"DeleteLastLine", "[S]\nA=1\nK=v", "S", "K", std::nullopt, "[S]\nA=1\n"},
+        WriteCase{"DeleteMissingKeyChangesNothing", "[S]\nA=1", "S", "K", std::nullopt, "[S]\nA=1"},
+        WriteCase{"DeleteInMissingFileCreatesNothing", "<none>", "S", "K", std::nullopt, "<none>"},
+        WriteCase{"ByteOrderMarkKept", "\xEF\xBB\xBF[S]\r\nK=1\r\n", "S", "K", "2", "\xEF\xBB\xBF[S]\r\nK=2\r\n"}),
+    [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+TEST(ProfileWriteOther, RefusesWhatWouldBreakTheFile) {
+  TempFolder folder;
+  const std::string file = folder / "a.ini";
+  const std::string before = "[S]\r\nK=v\r\n";
+  WriteRaw(file, before);
+  EXPECT_FALSE(platform::WriteProfileString(file, "S", "K", "a\r\n[Inyectada]"));
+  EXPECT_FALSE(platform::WriteProfileString(file, "S]x", "K", "v"));
+  EXPECT_FALSE(platform::WriteProfileString(file, "S", "K=1", "v"));
+  EXPECT_FALSE(platform::WriteProfileString(file, "S", "", "v"));
+  EXPECT_FALSE(platform::UpdateProfileString(file, "S", "K", [](const std::string&) {
+    return std::optional<std::string>("a\nb");
+  }));
+  EXPECT_EQ(ReadRaw(file), before);
+}
+
+TEST(ProfileWriteOther, ModesOfNewAndExistingFiles) {
+  TempFolder folder;
+  ASSERT_TRUE(platform::WriteProfileString(folder / "secret.ini", "S", "Password", "x", 0600));
+  EXPECT_EQ(ostest::ModeOf(folder / "secret.ini"), 0600u);
+
+  WriteRaw(folder / "kept.ini", "[S]\nK=1\n");
+  ::chmod((folder / "kept.ini").c_str(), 0640 | S_IXOTH);  // Hidden
+  ASSERT_TRUE(platform::WriteProfileString(folder / "kept.ini", "S", "K", "2", 0600));
+  EXPECT_EQ(ostest::ModeOf(folder / "kept.ini"), 0640u | S_IXOTH);
+
+  // ReadOnly attribute: the write fails, whoever runs it.
+  WriteRaw(folder / "ro.ini", "[S]\nK=1\n");
+  ::chmod((folder / "ro.ini").c_str(), 0444);
+  EXPECT_FALSE(platform::WriteProfileString(folder / "ro.ini", "S", "K", "2"));
+  EXPECT_EQ(ReadRaw(folder / "ro.ini"), "[S]\nK=1\n");
+
+  EXPECT_FALSE(platform::WriteProfileString(folder / "missing/a.ini", "S", "K", "v"));
+}
+
+TEST(ProfileUpdate, SeesCurrentValueAndMayLeaveItAlone) {
+  TempFolder folder;
+  const std::string file = folder / "a.ini";
+  std::vector<std::string> seen;
+  auto bump = [&](const std::string& current) -> std::optional<std::string> {
+    seen.push_back(current);
+    return std::to_string(current.empty() ? 0 : std::stoi(current) + 1);
+  };
+  ASSERT_TRUE(platform::UpdateProfileString(file, "MensajeSOAP", "Enviados", bump));
+  ASSERT_TRUE(platform::UpdateProfileString(file, "mensajesoap", "ENVIADOS", bump));
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "0"}));
+  EXPECT_EQ(ReadRaw(file), "[MensajeSOAP]\r\nEnviados=1\r\n");
+
+  struct stat before {}, after {};
+  ::stat(file.c_str(), &before);
+  ASSERT_TRUE(platform::UpdateProfileString(file, "MensajeSOAP", "Enviados",
+                                            [](const std::string&) { return std::nullopt; }));
+  ::stat(file.c_str(), &after);
+  EXPECT_EQ(before.st_ino, after.st_ino) << "left as it is means not rewritten";
+
+  // A nullopt on a missing file leaves no file behind.
+  ASSERT_TRUE(platform::UpdateProfileString(folder / "b.ini", "S", "K",
+                                            [](const std::string&) { return std::nullopt; }));
+  EXPECT_FALSE(std::filesystem::exists(folder / "b.ini"));
+}
+
+TEST(ProfileUpdate, ThrowingUpdateWritesNothing) {
+  TempFolder folder;
+  auto fail = [](const std::string&) -> std::optional<std::string> { throw std::runtime_error("no"); };
+  WriteRaw(folder / "a.ini", "[S]\nK=1\n");
+  EXPECT_THROW(platform::UpdateProfileString(folder / "a.ini", "S", "K", fail), std::runtime_error);
+  EXPECT_EQ(ReadRaw(folder / "a.ini"), "[S]\nK=1\n");
+  EXPECT_THROW(platform::UpdateProfileString(folder / "new.ini", "S", "K", fail), std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(folder / "new.ini"));
+  // And the lock was released.
+  EXPECT_TRUE(platform::WriteProfileString(folder / "a.ini", "S", "K", "2"));
+}
+
+// Eight processes count one key up 200 times each while a reader watches:
+// no update is lost and the reader never finds the key missing (once it
+// exists) or going back. Starting without a file races the creation too.
+class ProfileConcurrency : public testing::TestWithParam<bool> {};
+
+TEST_P(ProfileConcurrency, EightProcessesCountTo1600) {
+  const bool fileExists = GetParam();
+  TempFolder folder;
+  const std::string file = folder / "Interface.ini";
+  const std::string go = folder / "go";
+  const std::string rest = fileExists ? "[Configuracion]\r\nServicio=http://127.0.0.1/x?wsdl\r\n" : "";
+  if (fileExists) WriteRaw(file, rest + "[MensajeSOAP]\r\nEnviados=0\r\nRecibidos=7\r\n");
+
+  std::vector<pid_t> pids;
+  for (int i = 0; i < 8; ++i)
+    pids.push_back(ostest::Spawn({OS_HELPER, "bump", file, "MensajeSOAP", "Enviados", "200", go}));
+  ASSERT_EQ(std::count(pids.begin(), pids.end(), -1), 0);
+
+  std::atomic<bool> done{false};
+  int missing = 0, backwards = 0, reads = 0;
+  std::thread reader([&] {
+    long last = fileExists ? 0 : -1;
+    while (!done.load()) {
+      std::string v = platform::GetProfileString(file, "MensajeSOAP", "Enviados", "<missing>");
+      ++reads;
+      if (v == "<missing>" || v.empty()) {
+        if (last >= 0) ++missing;
+        continue;
+      }
+      long n = std::stol(v);
+      if (n < last) ++backwards;
+      last = n;
+    }
+  });
+  ostest::WriteRaw(go, "");
+  std::vector<int> codes = ostest::WaitAll(pids);
+  done = true;
+  reader.join();
+
+  EXPECT_EQ(codes, std::vector<int>(8, 0));
+  EXPECT_EQ(ReadRaw(file), fileExists ? rest + "[MensajeSOAP]\r\nEnviados=1600\r\nRecibidos=7\r\n"
+                                      : "[MensajeSOAP]\r\nEnviados=1600\r\n");
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(backwards, 0);
+  // No temporary file was left behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, ProfileConcurrency, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("FromExistingFile") : std::string("FromNoFile");
+                         });
+
+TEST(ProfileWriteOther, LinkToSettingsStaysALink) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "etc");
+  WriteRaw(folder / "etc/Interface.ini", "[S]\nK=1\n");
+  std::filesystem::create_symlink(folder / "etc/Interface.ini", folder / "Interface.ini");
+  ASSERT_TRUE(platform::WriteProfileString(folder / "Interface.ini", "S", "K", "2"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "Interface.ini"));
+  EXPECT_EQ(ReadRaw(folder / "etc/Interface.ini"), "[S]\nK=2\n");
+
+  std::filesystem::create_symlink(folder / "etc/none/x.ini", folder / "dangling.ini");
+  EXPECT_FALSE(platform::WriteProfileString(folder / "dangling.ini", "S", "K", "2"));
+}
+
+}  // namespace
