@@ -1,0 +1,222 @@
+#include "interface/file_admin.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/handler.h"
+#include "common/log.h"
+#include "common/routines.h"
+#include "interface/config.h"
+#include "interface/identifier.h"
+#include "platform/files.h"
+#include "platform/module.h"
+
+namespace dispensing {
+namespace {
+
+constexpr const char* kSended = "Enviados";
+constexpr const char* kReceived = "Recibidos";
+constexpr const char* kDelayed = "Retrasados";
+constexpr const char* kAuditor = "Auditoria";
+constexpr const char* kExecutor = "executor";
+
+std::string Base() { return common::AddBackslash(platform::ModuleFolder()); }
+std::string Title() { return platform::CurrentModule().title; }
+std::string Folder(const char* name) { return Base() + name + "/"; }
+
+// A traced member: IN and OUT lines with empty extra text.
+template <class Body>
+auto Traced(const char* name, Body&& body) {
+  common::TraceScope trace(name);
+  return body();
+}
+
+// The standard handler around a Boolean member: False when it failed.
+template <class Body>
+bool Handled(const char* logName, Body&& body) {
+  bool result = false;
+  common::StandardHandler(logName, [&] { result = body(); });
+  return result;
+}
+
+bool MakeFolder(const char* logName, const char* name) {
+  return Handled(logName, [&] {
+    std::string path = Base() + name;
+    if (!platform::FolderExists(path)) {
+      try {
+        platform::MkDir(path);
+      } catch (const platform::Error&) {
+        if (!platform::FolderExists(path)) throw;  // made by the other process meanwhile is fine
+      }
+    }
+    return true;
+  });
+}
+
+bool Exists(const char* logName, const std::string& path) {
+  return Handled(logName, [&] { return platform::FileExists(path); });
+}
+
+// Exactly Archive clears Hidden and ReadOnly, then the file goes.
+void DeleteFile(const std::string& path) {
+  platform::SetAttr(path, platform::attr::kArchive);
+  platform::Kill(path);
+}
+
+bool DeleteExchangeFile(const char* logName, const char* folder, const std::string& id, bool announce) {
+  if (!IsValidIdentifier(id)) return false;
+  return Handled(logName, [&] {
+    std::string path = Folder(folder) + id + ".xml";
+    if (announce) common::objLog().Writeln(std::string(logName) + ": Vamos a borrar el fichero de recibidos " + path);
+    if (platform::FileExists(path)) DeleteFile(path);
+    return true;
+  });
+}
+
+}  // namespace
+
+CFileAdmin::CFileAdmin() {
+  common::objTrace().Trace(true, "CFileAdmin.Class_Initialize");
+  common::objTrace().Trace(false, "CFileAdmin.Class_Initialize");
+}
+
+CFileAdmin::~CFileAdmin() {
+  common::IgnoreErrors([] {
+    common::objTrace().Trace(true, "CFileAdmin.Class_Terminate");
+    common::objTrace().Trace(false, "CFileAdmin.Class_Terminate");
+  });
+}
+
+const platform::ClassInfo& CFileAdmin::Class() const {
+  static const auto info = platform::ClassInfo::Of<CFileAdmin>("CFileAdmin")
+                               .Get("DefaultResponseFile", &CFileAdmin::DefaultResponseFile)
+                               .Get("DefaultResponseArchive", &CFileAdmin::DefaultResponseArchive)
+                               .Get("InternalResponseFile", &CFileAdmin::InternalResponseFile)
+                               .Method("GetDllPath", &CFileAdmin::GetDllPath)
+                               .Method("GetSendedPath", &CFileAdmin::GetSendedPath)
+                               .Method("GetAuditorPath", &CFileAdmin::GetAuditorPath)
+                               .Method("GetDelayedPath", &CFileAdmin::GetDelayedPath)
+                               .Method("GetReceivedPath", &CFileAdmin::GetReceivedPath)
+                               .Method("MakeSended", &CFileAdmin::MakeSended)
+                               .Method("MakeReceived", &CFileAdmin::MakeReceived)
+                               .Method("MakeDelayed", &CFileAdmin::MakeDelayed)
+                               .Method("MakeAuditor", &CFileAdmin::MakeAuditor)
+                               .Method("ExistExecutorFile", &CFileAdmin::ExistExecutorFile)
+                               .Method("ExistIniFile", &CFileAdmin::ExistIniFile)
+                               .Method("ExistDefaultResponseFile", &CFileAdmin::ExistDefaultResponseFile)
+                               .Method("ExistDefaultResponseArchive", &CFileAdmin::ExistDefaultResponseArchive)
+                               .Method("ExistResponseFile", &CFileAdmin::ExistResponseFile)
+                               .Method("DeleteFromSended", &CFileAdmin::DeleteFromSended)
+                               .Method("DeleteFromReceived", &CFileAdmin::DeleteFromReceived)
+                               .Method("MoveToDelayed", &CFileAdmin::MoveToDelayed)
+                               .Method("DeleteLogFileIfExcededSize", &CFileAdmin::DeleteLogFileIfExcededSize);
+  return info;
+}
+
+std::string CFileAdmin::DefaultResponseFile() const { return Base() + "defrespo.xml"; }
+std::string CFileAdmin::DefaultResponseArchive() const { return Base() + "defaultResp.xml"; }
+std::string CFileAdmin::InternalResponseFile() const { return Base() + "internal.xml"; }
+
+std::string CFileAdmin::GetDllPath() {
+  return Traced("CFileAdmin.GetDllPath", [] { return Base(); });
+}
+std::string CFileAdmin::GetSendedPath() {
+  return Traced("CFileAdmin.GetSendedPath", [] { return Folder(kSended); });
+}
+std::string CFileAdmin::GetAuditorPath() {
+  return Traced("CFileAdmin.GetAuditorPath", [] { return Folder(kAuditor); });
+}
+std::string CFileAdmin::GetDelayedPath() {
+  return Traced("CFileAdmin.GetDelayedPath", [] { return Folder(kDelayed); });
+}
+std::string CFileAdmin::GetReceivedPath() {
+  return Traced("CFileAdmin.GetReceivedPath", [] { return Folder(kReceived); });
+}
+
+bool CFileAdmin::MakeSended() {
+  return Traced("CFileAdmin.MakeSended", [] { return MakeFolder("CFileAdmin.MakeSended", kSended); });
+}
+bool CFileAdmin::MakeReceived() {
+  return Traced("CFileAdmin.MakeReceived", [] { return MakeFolder("CFileAdmin.MakeReceived", kReceived); });
+}
+bool CFileAdmin::MakeDelayed() {
+  return Traced("CFileAdmin.MakeDelayed", [] { return MakeFolder("CFileAdmin.MakeDelayed", kDelayed); });
+}
+bool CFileAdmin::MakeAuditor() {
+  return Traced("CFileAdmin.MakeAuditor", [] { return MakeFolder("CFileAdmin.MakeAuditor", kAuditor); });
+}
+
+bool CFileAdmin::ExistExecutorFile() {
+  return Traced("CFileAdmin.ExistExecutorFile",
+                [] { return Exists("CFileAdmin.ExistExecutorFile", Base() + kExecutor); });
+}
+bool CFileAdmin::ExistIniFile() {
+  return Traced("CFileAdmin.ExistIniFile", [] { return Exists("CFileAdmin.ExistIniFile", Base() + Title() + ".ini"); });
+}
+bool CFileAdmin::ExistDefaultResponseFile() {
+  return Traced("CFileAdmin.ExistDefaultResponse",
+                [&] { return Exists("CFileAdmin.ExistDefaultResponseFile", DefaultResponseFile()); });
+}
+bool CFileAdmin::ExistDefaultResponseArchive() {
+  return Traced("CFileAdmin.ExistDefaultResponseArchive",
+                [&] { return Exists("CFileAdmin.ExistDefaultResponseArchive", DefaultResponseArchive()); });
+}
+
+bool CFileAdmin::ExistResponseFile(const std::string& strIdPrescripcion, std::optional<FolderEnum> ResponseDir) {
+  if (!IsValidIdentifier(strIdPrescripcion)) return false;
+  return Handled("CFileAdmin.ExistResponseFile", [&] {
+    std::string folder;
+    switch (ResponseDir.value_or(fldReceived)) {
+      case fldRoot: folder = Base(); break;
+      case fldSended: folder = Folder(kSended); break;
+      case fldReceived: folder = Folder(kReceived); break;
+      default: return false;
+    }
+    std::string path = folder + strIdPrescripcion + ".xml";
+    if (!platform::FileExists(path)) return false;
+    std::uint32_t attributes;
+    try {
+      attributes = platform::GetAttr(path);
+    } catch (const platform::Error&) {
+      return false;  // gone meanwhile: the other process deleted or moved it
+    }
+    common::objLog().Writeln("CFileAdmin.ExistResponseFile:(" + std::to_string(attributes) + ")");
+    return true;
+  });
+}
+
+bool CFileAdmin::DeleteFromSended(const std::string& strIdPrescripcion) {
+  return Traced("CFileAdmin.DeleteFromSended", [&] {
+    return DeleteExchangeFile("CFileAdmin.DeleteFromSended", kSended, strIdPrescripcion, false);
+  });
+}
+
+bool CFileAdmin::DeleteFromReceived(const std::string& strIdPrescripcion) {
+  return Traced("CFileAdmin.DeleteFromReceived", [&] {
+    return DeleteExchangeFile("CFileAdmin.DeleteFromReceived", kReceived, strIdPrescripcion, true);
+  });
+}
+
+bool CFileAdmin::MoveToDelayed(const std::string& strFolder, const std::string& strFileTitle) {
+  return Traced("CFileAdmin.MoveToDelayed", [&] {
+    if (!IsValidIdentifier(strFileTitle)) return false;
+    return Handled("CFileAdmin.MoveToDelayed", [&] {
+      std::string source = common::AddBackslash(strFolder) + strFileTitle;
+      std::string target = Folder(kDelayed) + strFileTitle;
+      std::error_code ec;
+      if (std::filesystem::equivalent(source, target, ec)) return true;  // already there: never delete it
+      platform::FileCopy(source, target);
+      if (platform::FileExists(source)) DeleteFile(source);
+      return true;
+    });
+  });
+}
+
+void CFileAdmin::DeleteLogFileIfExcededSize() {
+  common::IgnoreErrors([] {
+    std::string path = Base() + Title() + ".log";
+    if (platform::FileLen(path) >= objConfig().TamanioMaximoLog()) DeleteFile(path);
+  });
+}
+
+}  // namespace dispensing

@@ -1,0 +1,62 @@
+// Where every file of the dispensing exchange lives: the four exchange folders
+// and the fixed files beside the module. Keeps no state; every path is derived
+// afresh from the module's folder.
+//
+// Completion mark: an answer file in Recibidos/ is complete once its
+// attributes are exactly Hidden. Every delete first sets exactly Archive.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/automation.h"
+
+namespace dispensing {
+
+enum FolderEnum : std::int32_t { fldRoot = 1, fldSended = 2, fldReceived = 3 };
+
+class CFileAdmin : public platform::Object {
+ public:
+  CFileAdmin();
+  ~CFileAdmin() override;
+  const platform::ClassInfo& Class() const override;
+
+  std::string DefaultResponseFile() const;     // base + "defrespo.xml"
+  std::string DefaultResponseArchive() const;  // base + "defaultResp.xml"
+  std::string InternalResponseFile() const;    // base + "internal.xml"
+
+  std::string GetDllPath();  // the module's folder, ending in exactly one "/"
+  std::string GetSendedPath();
+  std::string GetAuditorPath();
+  std::string GetDelayedPath();
+  std::string GetReceivedPath();
+
+  // Create the folder when it is missing; True also when it was there.
+  bool MakeSended();
+  bool MakeReceived();
+  bool MakeDelayed();
+  bool MakeAuditor();
+
+  bool ExistExecutorFile();
+  bool ExistIniFile();
+  bool ExistDefaultResponseFile();
+  bool ExistDefaultResponseArchive();
+  // Whether <folder>/<id>.xml exists (default folder Recibidos/); logs its attributes.
+  bool ExistResponseFile(const std::string& strIdPrescripcion, std::optional<FolderEnum> ResponseDir = std::nullopt);
+
+  // True also when there is nothing to delete.
+  bool DeleteFromSended(const std::string& strIdPrescripcion);
+  bool DeleteFromReceived(const std::string& strIdPrescripcion);
+  // Moves strFolder/strFileTitle into Retrasados/ (which must exist), replacing a file of that name.
+  bool MoveToDelayed(const std::string& strFolder, const std::string& strFileTitle);
+
+  // Deletes the message log once it has reached TamanioMaximoLog of the
+  // thread's configuration. Never reports anything.
+  void DeleteLogFileIfExcededSize();
+
+  // Every member taking an identifier or file title refuses one that fails
+  // IsValidIdentifier: result False, no file touched, nothing logged.
+};
+
+}  // namespace dispensing

@@ -1,0 +1,175 @@
+#include "interface/resp_dispensaciones.h"
+
+#include "common/handler.h"
+#include "common/log.h"
+#include "common/routines.h"
+#include "common/system_errors.h"
+#include "common/xml_object.h"
+#include "interface/config.h"
+#include "interface/file_admin.h"
+#include "interface/xml_text.h"
+
+namespace dispensing {
+
+namespace {
+constexpr const char* kClass = "CRespDispensaciones.";
+std::string Proc(const char* name) { return std::string(kClass) + name; }
+void Log(const char* procedure, std::string_view text) {
+  common::objLog().Writeln(Proc(procedure) + ":" + std::string(text));
+}
+}  // namespace
+
+CRespDispensaciones::CRespDispensaciones() : resultado_(std::make_shared<platform::Collection>()) {}
+
+const platform::ClassInfo& CRespDispensaciones::Class() const {
+  using C = CRespDispensaciones;
+  static const auto info = [] {
+    auto table = platform::ClassInfo::Of<C>("CRespDispensaciones");
+    table.Property("blnCodigoErrorDisp", &C::blnCodigoErrorDisp, &C::SetblnCodigoErrorDisp)
+        .Property("DatosValidos", &C::DatosValidos, &C::SetDatosValidos)
+        .Get("DispensacionRealizada", &C::DispensacionRealizada)
+        .Get("ResultadoDispensacion", &C::ResultadoDispensacion)
+        .Method("addDispensationResult", &C::addDispensationResult);
+    return common::WithTransformEvents(table);
+  }();
+  return info;
+}
+
+void CRespDispensaciones::AddCopy(const CRespError& r) {
+  common::IgnoreErrors([&] {
+    auto copy = std::make_shared<CRespError>();
+    copy->SetCodigo(r.Codigo());
+    copy->SetDescription(r.Description());
+    copy->SetCodigoDispensado(r.CodigoDispensado());
+    copy->SetTipoRespuesta(r.TipoRespuesta());
+    results_.push_back(copy);
+    resultado_->Add(copy);
+  });
+}
+
+platform::Variant CRespDispensaciones::addDispensationResult(std::shared_ptr<CRespError> objRespError) {
+  if (objRespError) AddCopy(*objRespError);
+  return {};
+}
+
+std::vector<std::shared_ptr<CRespError>> CRespDispensaciones::Results() const {
+  std::vector<std::shared_ptr<CRespError>> out;
+  for (const platform::Variant& item : *resultado_) out.push_back(item.As<CRespError>());
+  return out;
+}
+
+bool CRespDispensaciones::IObject_FromXML(const platform::xml::NodeList& nodes) {
+  common::TraceScope trace(Proc("IObject_FromXML"));
+  bool ok = common::StandardHandler(Proc("IObject_FromXML"), [&] {
+    Log("IObject_FromXML", "Cargando propiedades de clase a partir de un objeto NodeList");
+    RaiseEvent(common::kOnBeforeTransformFromXML);
+    Log("IObject_FromXML", "eeeeeeeeeeeeeeee " + std::to_string(nodes.length()));
+    const std::string firstChildren =
+        std::to_string(nodes.empty() ? std::size_t{0} : nodes.item(0).childNodes().length());
+    for (std::size_t i = 0; i < nodes.length(); ++i) {
+      platform::xml::Node node = nodes.item(i);
+      Log("IObject_FromXML", "nombre del nodo : " + node.nodeName() + " de i = " + std::to_string(i));
+      if (UpperCase(node.nodeName()) != "RESULTRESP") continue;
+      codigoErrorDisp_ = node.text() == "0";
+      if (codigoErrorDisp_) {
+        Log("IObject_FromXML", "CORRECTOOOOOOOOOOOO " + firstChildren);
+        dispensacionRealizada_ = true;
+        continue;
+      }
+      Log("IObject_FromXML", "errrorrrr " + firstChildren);
+      for (platform::xml::Node answers : nodes) {
+        if (UpperCase(answers.nodeName()) != "RESPUESTAS") continue;
+        for (platform::xml::Node item : answers.childNodes()) {
+          if (item.nodeType() != platform::xml::NodeType::Element) continue;
+          platform::xml::NodeList fields = item.childNodes();
+          Log("IObject_FromXML", "en el for  yy " + std::to_string(fields.length()));
+          // Each result starts empty: a missing field is not taken from the one before.
+          CRespError working;
+          AddCopy(working.createResp(fields));
+        }
+      }
+    }
+    RaiseEvent(common::kOnEndTransformFromXML);
+  });
+  trace.SetResult(ok ? "True" : "False");
+  return ok;
+}
+
+bool CRespDispensaciones::FromXMLFile(const std::string& strFile) {
+  common::TraceScope trace(Proc("FromXMLFile"));
+  return common::StandardHandler(Proc("FromXMLFile"), [&] {
+    platform::xml::Document document;
+    if (!document.Load(strFile)) common::RaiseSystemError(common::kErrCannotLoadXml, Proc("FromXMLFile"));
+    if (!IObject_FromXML(document.documentElement().childNodes()))
+      common::RaiseSystemError(common::kErrNoAnswer, Proc("FromXMLFile"));
+  });
+}
+
+std::string CRespDispensaciones::ToString() {
+  common::TraceScope trace(Proc("ToString"));
+  std::string out;
+  common::StandardHandler(Proc("ToString"), [&] {
+    std::string text = RootStartTag("RespuestaPeticion");
+    text += codigoErrorDisp_ ? "<ResultResp >0</ResultResp>" : "<ResultResp >1</ResultResp>";
+    text += kLineEnd;
+    auto results = Results();
+    if (!results.empty()) {
+      text += "<Respuestas >";
+      text += kLineEnd;
+      for (const auto& result : results) {
+        text += result->ToString();
+        text += kLineEnd;
+      }
+      text += "</Respuestas>";
+      text += kLineEnd;
+    }
+    text += "</RespuestaPeticion>";
+    text += kLineEnd;
+    out = std::move(text);
+  });
+  Log("ToString", "   " + out);
+  return out;
+}
+
+bool CRespDispensaciones::ToXMLFile(const std::string& strFile) {
+  common::TraceScope trace(Proc("ToXMLFile"));
+  return common::StandardHandler(Proc("ToXMLFile"), [&] {
+    platform::xml::Document document = ParseGenerated(ToString(), Proc("ToXMLFile"));
+    document.Save(strFile);
+    common::objLog().Writeln("CRespDispensaciones.ToXML:Generando archivo " + strFile +
+                             " con la respuesta de la dispensación");
+  });
+}
+
+void CRespDispensaciones::SetInternalResponse(bool fromIni) {
+  const std::string source = Proc("SetInternalResponse");
+  common::LogOnlyHandler(
+      source,
+      [&] {
+        if (!fromIni) common::RaiseSystemError(common::kErrForcedInternalAnswer, source);
+        if (!CFileAdmin().ExistIniFile()) common::RaiseSystemError(common::kErrIniNotLoaded, source);
+        codigoErrorDisp_ = false;
+        CConfig& config = objConfig();
+        CRespError working;
+        working.SetCodigo(config.LoadInternalResponse("ResultResp"));
+        working.SetDescription(config.LoadInternalResponse("CodigoAviso"));
+        working.SetTipoRespuesta(config.LoadInternalResponse("CodigoAviso"));
+        working.SetCodigoDispensado(config.LoadInternalResponse("CodigoAviso"));
+        AddCopy(working);
+      },
+      [&](const platform::Error&) {
+        common::ClearCollection(*resultado_);
+        results_.clear();
+        codigoErrorDisp_ = false;
+        CRespError failure;
+        failure.SetCodigo("99999");
+        failure.SetDescription(
+            "Errores internos en la aplicación 'Velmora' impiden la realizar la dispensación. Consulte el archivo "
+            "de log para determinar la causa del error");
+        failure.SetTipoRespuesta("1");
+        failure.SetCodigoDispensado("99999");
+        AddCopy(failure);
+      });
+}
+
+}  // namespace dispensing

@@ -1,0 +1,55 @@
+#include "interface/resp_error.h"
+
+#include "common/log.h"
+#include "interface/xml_text.h"
+
+namespace dispensing {
+
+const platform::ClassInfo& CRespError::Class() const {
+  using C = CRespError;
+  static const auto info = platform::ClassInfo::Of<C>("CRespError")
+                               .Property("Codigo", &C::Codigo, &C::SetCodigo)
+                               .Property("Description", &C::Description, &C::SetDescription)
+                               .Property("CodigoDispensado", &C::CodigoDispensado, &C::SetCodigoDispensado)
+                               .Property("TipoRespuesta", &C::TipoRespuesta, &C::SetTipoRespuesta)
+                               .Method("createResp", &C::createRespObject)
+                               .Method("ToString", &C::ToString);
+  return info;
+}
+
+CRespError& CRespError::createResp(const platform::xml::NodeList& nodes) {
+  common::objLog().Writeln("CRespError.createResp:inicio " + std::to_string(nodes.length()));
+  for (platform::xml::Node node : nodes) {
+    const std::string text = node.text();
+    common::objLog().Writeln("CRespError.createResp:objetos " + node.nodeName() + " --> " + text);
+    const std::string name = UpperCase(node.nodeName());
+    if (name == "CODRESP") codigo_ = text;
+    else if (name == "DESCRESP") description_ = text;
+    else if (name == "CODDISP") codigoDispensado_ = text;
+    else if (name == "TIPRESP") tipoRespuesta_ = text;
+  }
+  return *this;
+}
+
+std::shared_ptr<CRespError> CRespError::createRespObject(std::shared_ptr<platform::xml::NodeListObject> objNode) {
+  createResp(platform::xml::ListOf(objNode));
+  return std::static_pointer_cast<CRespError>(shared_from_this());
+}
+
+std::string CRespError::ToString() const {
+  std::string out = "<R58ItemRespuestaPeticionDispensacion>";
+  out += kLineEnd;
+  out += "<CodResp>" + EscapeXml(codigo_) + "</CodResp>";
+  out += kLineEnd;
+  out += "<DescResp>" + EscapeXml(description_) + "</DescResp>";
+  out += kLineEnd;
+  out += "<CodDisp>" + EscapeXml(codigoDispensado_) + "</CodDisp>";
+  out += kLineEnd;
+  out += "<TipResp>" + EscapeXml(tipoRespuesta_) + "</TipResp>";
+  out += kLineEnd;
+  out += "</R58ItemRespuestaPeticionDispensacion>";
+  out += kLineEnd;
+  return out;
+}
+
+}  // namespace dispensing

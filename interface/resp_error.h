@@ -1,0 +1,39 @@
+// One result of a batch answer.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/xml/objects.h"
+#include "platform/automation.h"
+#include "platform/xml/document.h"
+
+namespace dispensing {
+
+class CRespError : public platform::Object {
+ public:
+  const platform::ClassInfo& Class() const override;
+
+  std::string Codigo() const { return codigo_; }
+  void SetCodigo(std::string v) { codigo_ = std::move(v); }
+  std::string Description() const { return description_; }
+  void SetDescription(std::string v) { description_ = std::move(v); }
+  std::string CodigoDispensado() const { return codigoDispensado_; }
+  void SetCodigoDispensado(std::string v) { codigoDispensado_ = std::move(v); }
+  std::string TipoRespuesta() const { return tipoRespuesta_; }
+  void SetTipoRespuesta(std::string v) { tipoRespuesta_ = std::move(v); }
+
+  // Fills the fields named by the children of one result element
+  // (CODRESP, DESCRESP, CODDISP, TIPRESP in any letter case); the others keep
+  // their values. Errors reach the caller.
+  CRespError& createResp(const platform::xml::NodeList& objNode);
+  // The item text of the batch answer file.
+  std::string ToString() const;
+
+ private:
+  std::shared_ptr<CRespError> createRespObject(std::shared_ptr<platform::xml::NodeListObject> objNode);
+
+  std::string codigo_, description_, codigoDispensado_, tipoRespuesta_;
+};
+
+}  // namespace dispensing

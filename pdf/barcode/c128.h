@@ -1,0 +1,31 @@
+// One symbol character of the published Code 128 table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/automation.h"
+
+namespace barcode {
+
+class C128 : public platform::Object {
+ public:
+  const platform::ClassInfo& Class() const override;
+
+  // Bar and space widths, bar first.
+  std::string Patrón() const { return patrón_; }
+  void SetPatrón(std::string value) { patrón_ = std::move(value); }
+  // Symbol value 0-106.
+  std::int16_t Valor() const { return valor_; }
+  void SetValor(std::int16_t value) { valor_ = value; }
+  // The code set B character, "" where there is none.
+  std::string Código() const { return código_; }
+  void SetCódigo(std::string value) { código_ = std::move(value); }
+
+ private:
+  std::string patrón_;
+  std::int16_t valor_ = 0;
+  std::string código_;
+};
+
+}  // namespace barcode

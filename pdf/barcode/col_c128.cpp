@@ -1,0 +1,35 @@
+#include "pdf/barcode/col_c128.h"
+
+namespace barcode {
+
+colC128::colC128() : items_(std::make_shared<platform::Collection>()) {}
+
+const platform::ClassInfo& colC128::Class() const {
+  static const auto info = platform::ClassInfo::Of<colC128>("colC128")
+                               .Method("Add", &colC128::Add)
+                               .Get("Item", &colC128::Item)
+                               .Get("Count", &colC128::Count)
+                               .Method("Remove", &colC128::Remove)
+                               .Get("NewEnum", &colC128::NewEnum);
+  return info;
+}
+
+std::shared_ptr<C128> colC128::Add(std::string Código, std::optional<std::string> sKey) {
+  auto item = std::make_shared<C128>();
+  item->SetCódigo(std::move(Código));
+  if (sKey && !sKey->empty())
+    items_->Add(platform::Variant(item), std::move(sKey));
+  else
+    items_->Add(platform::Variant(item));
+  return item;
+}
+
+std::shared_ptr<C128> colC128::Item(const platform::Variant& index) const {
+  return items_->Item(index).As<C128>();
+}
+
+std::int32_t colC128::Count() const { return items_->Count(); }
+
+void colC128::Remove(const platform::Variant& index) { items_->Remove(index); }
+
+}  // namespace barcode

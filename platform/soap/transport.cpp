@@ -1,0 +1,130 @@
+#include "platform/soap/transport.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+#include "platform/soap/client.h"
+
+namespace platform::soap::detail {
+namespace {
+
+constexpr const char* kSource = "SoapClient";
+// An answer larger than this is refused rather than held in memory.
+constexpr std::size_t kMaxAnswerBytes = 256u << 20;
+
+void InitCurl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Sink {
+  std::string data;
+  bool tooLarge = false;
+};
+
+std::size_t Collect(char* ptr, std::size_t size, std::size_t n, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  const std::size_t bytes = size * n;
+  if (sink->data.size() + bytes > kMaxAnswerBytes) {
+    sink->tooLarge = true;
+    return 0;
+  }
+  sink->data.append(ptr, bytes);
+  return bytes;
+}
+
+struct EasyDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+// The address as it may appear in an error text: without user and password.
+std::string Shown(const std::string& url) {
+  auto scheme = url.find("://");
+  auto start = scheme == std::string::npos ? 0 : scheme + 3;
+  auto end = url.find_first_of("/?#", start);
+  auto at = url.rfind('@', end == std::string::npos ? url.size() : end);
+  if (at == std::string::npos || at < start) return url;
+  return url.substr(0, start) + url.substr(at + 1);
+}
+
+}  // namespace
+
+HttpResponse HttpExchange(const std::string& url, const std::string& body, const std::vector<std::string>& headers,
+                          const ConnectorSettings& settings) {
+  InitCurl();
+  std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+  if (!curl) throw platform::Error(err::kConnection, "No se puede iniciar la conexión HTTP", kSource);
+  CURL* c = curl.get();
+
+  std::unique_ptr<curl_slist, ListDeleter> list;
+  for (const auto& h : headers) list.reset(curl_slist_append(list.release(), h.c_str()));
+  // A POST waits for no "100 Continue".
+  list.reset(curl_slist_append(list.release(), "Expect:"));
+
+  Sink sink;
+  char errorText[CURL_ERROR_SIZE] = {};
+  const long timeoutMs = settings.timeoutMs > 0 ? settings.timeoutMs : kDefaultTimeoutMs;
+
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(c, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+  // gzip only: cheap for both ends, where the slowest brotli levels are not.
+  curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
+  if (body.empty()) {
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  } else {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  }
+
+  if (settings.useProxy) {
+    if (settings.proxyServer.empty())
+      throw platform::Error(err::kConnection, "No se ha configurado el servidor proxy", kSource);
+    curl_easy_setopt(c, CURLOPT_PROXY, settings.proxyServer.c_str());
+    if (settings.proxyPort > 0) curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(settings.proxyPort));
+    // The configured proxy is used for every address, loopback included.
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "");
+    if (!settings.proxyUser.empty()) {
+      curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, settings.proxyUser.c_str());
+      curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, settings.proxyPassword.c_str());
+      curl_easy_setopt(c, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+    }
+  } else {
+    // Only the caller's settings decide: no proxy from the environment.
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+  }
+
+  CURLcode rc = curl_easy_perform(c);
+  if (rc == CURLE_OPERATION_TIMEDOUT)
+    throw platform::Error(err::kTimeout,
+                          "El servicio no respondió en " + std::to_string(timeoutMs) + " ms (" + Shown(url) + ")", kSource);
+  if (sink.tooLarge) throw platform::Error(err::kBadAnswer, "La respuesta del servicio es demasiado grande", kSource);
+  if (rc != CURLE_OK) {
+    std::string why = errorText[0] ? errorText : curl_easy_strerror(rc);
+    throw platform::Error(err::kConnection, "No se puede conectar con " + Shown(url) + ": " + why, kSource);
+  }
+  HttpResponse out;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &out.status);
+  out.body = std::move(sink.data);
+  return out;
+}
+
+}  // namespace platform::soap::detail

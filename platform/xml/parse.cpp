@@ -1,0 +1,160 @@
+// The hardened parser: no network, no DTD loading, no entity declarations, and
+// whitespace-only text between elements dropped.
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+#include "platform/xml/tree.h"
+
+namespace platform::xml::detail {
+namespace {
+
+void InitLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
+
+// Set by the declaration hooks of the parse running on this thread.
+thread_local bool t_entityDeclared = false;
+
+// Any entity declaration ends the parse: documents exchanged with the service
+// have no use for them, and they are how external entities and expansion
+// bombs get in.
+void RefuseEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+  t_entityDeclared = true;
+  xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+void RefuseUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*) {
+  t_entityDeclared = true;
+  xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+bool IsWhitespaceOnly(const xmlNode* n) {
+  if (n->type != XML_TEXT_NODE || n->content == nullptr) return false;
+  for (const xmlChar* p = n->content; *p; ++p)
+    if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') return false;
+  return true;
+}
+
+// Whitespace-only text nodes are dropped wherever they stand (an element
+// holding only blanks reads as empty), except under xml:space="preserve".
+void DropBlankText(xmlNodePtr parent, bool preserve) {
+  for (xmlNodePtr c = parent->children; c;) {
+    xmlNodePtr next = c->next;
+    if (!preserve && IsWhitespaceOnly(c)) {
+      xmlUnlinkNode(c);
+      xmlFreeNode(c);
+    } else if (c->type == XML_ELEMENT_NODE) {
+      bool keep = preserve;
+      if (c->properties != nullptr) {
+        if (xmlChar* space = xmlGetNsProp(c, BAD_CAST "space", XML_XML_NAMESPACE)) {
+          keep = xmlStrEqual(space, BAD_CAST "preserve");
+          xmlFree(space);
+        }
+      }
+      DropBlankText(c, keep);
+    }
+    c = next;
+  }
+}
+
+constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+template <typename Read>
+xmlDocPtr ParseWith(Read read, std::string& error) {
+  InitLibrary();
+  error.clear();
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (ctxt == nullptr) {
+    error = "out of memory";
+    return nullptr;
+  }
+  ctxt->sax->entityDecl = RefuseEntityDecl;
+  ctxt->sax->unparsedEntityDecl = RefuseUnparsedEntityDecl;
+  t_entityDeclared = false;
+  xmlDocPtr doc = read(ctxt);
+  if (t_entityDeclared) {
+    error = "entity declarations are not accepted";
+  } else if (doc == nullptr || !ctxt->wellFormed) {
+    const xmlError* e = xmlCtxtGetLastError(ctxt);
+    if (e && e->message) {
+      error = e->message;
+      while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
+      if (e->line > 0) error += " (line " + std::to_string(e->line) + ")";
+    } else {
+      error = "not well formed";
+    }
+  }
+  if (!error.empty() && doc != nullptr) {
+    xmlFreeDoc(doc);
+    doc = nullptr;
+  }
+  t_entityDeclared = false;
+  xmlFreeParserCtxt(ctxt);
+  if (doc != nullptr && xmlDocGetRootElement(doc) == nullptr) {
+    xmlFreeDoc(doc);
+    error = "no root element";
+    return nullptr;
+  }
+  if (doc != nullptr) DropBlankText(reinterpret_cast<xmlNodePtr>(doc), false);
+  return doc;
+}
+
+}  // namespace
+
+std::shared_ptr<Tree> NewEmptyTree() {
+  InitLibrary();
+  return std::make_shared<Tree>(xmlNewDoc(BAD_CAST "1.0"));
+}
+
+xmlDocPtr ParseText(std::string_view text, std::string& error) {
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+    error = "text too large";
+    return nullptr;
+  }
+  return ParseWith(
+      [&](xmlParserCtxtPtr ctxt) {
+        return xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, nullptr, kOptions);
+      },
+      error);
+}
+
+// The file is read here, not by libxml2, so that a path is only ever a path
+// (never a URL, never a compressed file).
+xmlDocPtr ParseFile(const std::string& path, std::string& error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  std::string text;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  char buf[65536];
+  while (ok) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) {
+    error = "cannot read " + path;
+    return nullptr;
+  }
+  return ParseText(text, error);
+}
+
+}  // namespace platform::xml::detail

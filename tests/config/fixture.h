@@ -1,0 +1,34 @@
+// A fresh module folder per test, with the thread's logs writing into it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "common/error_list.h"
+#include "temp_app.h"
+
+namespace configtest {
+
+class ModuleFolder {
+ public:
+  ModuleFolder();
+  ~ModuleFolder();
+  const std::string& Path() const { return folder_.Path(); }
+  std::string operator/(const std::string& name) const { return folder_ / name; }
+  std::string Ini() const { return folder_ / "Interface.ini"; }
+  std::string Log() const { return folder_ / "Interface.log"; }
+  // The message log's lines without their date prefix.
+  std::vector<std::string> LogLines() const;
+
+ private:
+  testsupport::TempFolder folder_;
+};
+
+// Numbers of the errors in the thread's list, in order.
+std::vector<int> RegisteredErrors();
+
+mode_t ModeOf(const std::string& path);
+
+}  // namespace configtest

@@ -1,0 +1,31 @@
+// Small process helpers shared by the test peers.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport::detail {
+
+// Starts `argv` with stdin on /dev/null, stdout into `stdoutFd` (or /dev/null
+// when -1) and stderr appended to `stderrFile`. Default signal dispositions
+// and an empty signal mask. Throws std::runtime_error.
+pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd, const std::filesystem::path& stderrFile);
+
+// SIGTERM, wait up to 10 s, then SIGKILL; reaps the child.
+void StopChild(pid_t pid);
+
+// True while the child runs (reaps it when it has ended).
+bool Running(pid_t pid);
+
+// A loopback port that was free a moment ago.
+int FreeLoopbackPort();
+
+// True when something accepts connections on 127.0.0.1:port.
+bool Accepts(int port);
+
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+}  // namespace testsupport::detail
