@@ -11,6 +11,11 @@
 #include "pdf/barcode/c128.h"
 #include "pdf/barcode/col_c128.h"
 #include "pdf/barcode/cpdf417.h"
+#include "pdf/writer/cfont.h"
+#include "pdf/writer/cfonts.h"
+#include "pdf/writer/cobjeto.h"
+#include "pdf/writer/cpdf.h"
+#include "pdf/writer/object_lists.h"
 #include "platform/module.h"
 
 VELMORA_MODULE("Interface", 2, 1,
@@ -26,4 +31,12 @@ VELMORA_MODULE("Interface", 2, 1,
                {"C128", platform::Make<barcode::C128>},
                {"colC128", platform::Make<barcode::colC128>},
                {"BarCode128", platform::Make<barcode::BarCode128>},
-               {"cPDF417", platform::Make<barcode::cPDF417>})
+               {"cPDF417", platform::Make<barcode::cPDF417>},
+               {"cPDF", platform::Make<pdf::cPDF>},
+               {"cFont", platform::Make<pdf::cFont>},
+               {"cFonts", platform::Make<pdf::cFonts>},
+               {"cObjeto", platform::Make<pdf::cObjeto>},
+               {"cObjetos", platform::Make<pdf::cObjetos>},
+               {"cPaginas", platform::Make<pdf::cPaginas>},
+               {"cImagenes", platform::Make<pdf::cImagenes>},
+               {"cBloques", platform::Make<pdf::cBloques>})

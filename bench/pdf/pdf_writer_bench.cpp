@@ -1,0 +1,84 @@
+// A 100-page document of text boxes, rules and one image, in memory and into
+// a file: the baseline for the writer's speed.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "pdf/writer/cpdf.h"
+#include "platform/module.h"
+
+VELMORA_PROGRAM("Interface", 2, 1)
+
+namespace {
+
+constexpr int kPages = 100;
+
+pdf::Picture Logo() {
+  pdf::Picture logo{114, 34, std::vector<std::uint8_t>(114 * 34 * 3)};
+  for (std::size_t i = 0; i < logo.rgb.size(); ++i) logo.rgb[i] = static_cast<std::uint8_t>(i * 7);
+  return logo;
+}
+
+std::size_t WriteDocument(pdf::cPDF& doc, const pdf::Picture& logo) {
+  doc.Fonts()->Add("F1", "Times New Roman", pdf::TrueType, pdf::Italic);
+  doc.Fonts()->Add("F2", "Helvetica", pdf::Type1);
+  doc.Fonts()->Add("F4", "Arial");
+  doc.LoadImage(logo, "logoTarvo", true, false);
+  for (int page = 0; page < kPages; ++page) {
+    doc.NewPage(pdf::A4_Vertical);
+    doc.WImage(40, 460, 25, 80, "logoTarvo");
+    doc.WTextBox(50, 20, 100, 150, "TIS: ", "F4", 10);
+    doc.WTextBox(50, 280, 100, 300, "Nombre Apellido Apellido", "F1", 10);
+    for (int slot = 0; slot < 4; ++slot) {
+      const std::int16_t b = static_cast<std::int16_t>(180 * slot);
+      for (int box = 0; box < 4; ++box)
+        doc.WTextBox(b + 80, 25 + 135 * box, 90, 120, "", "F1", 10, pdf::hRight, pdf::vTop, 0, 1, 0, false, 0);
+      doc.WTextBox(b + 190, 50, 100, 150, "123456 - Medicamento de prueba 500 mg comprimidos recubiertos",
+                   "F4", 10, pdf::hjustify);
+      doc.SetColors(0, -1);
+      doc.SetLineFormat();
+      doc.MoveTo(20, b + 240);
+      doc.WLineTo(560, b + 240);
+      doc.LineStroke();
+    }
+  }
+  doc.PDFClose();
+  return doc.GetPDFStream().size();
+}
+
+void BM_HundredPagesInMemory(benchmark::State& state) {
+  const pdf::Picture logo = Logo();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    pdf::cPDF doc;
+    doc.PDFCreate();
+    bytes = WriteDocument(doc, logo);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_HundredPagesInMemory)->Unit(benchmark::kMillisecond);
+
+void BM_HundredPagesToFile(benchmark::State& state) {
+  const pdf::Picture logo = Logo();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("velmora-bench-" + std::to_string(::getpid()) + ".pdf")).string();
+  for (auto _ : state) {
+    pdf::cPDF doc;
+    doc.PDFCreate(path);
+    WriteDocument(doc, logo);
+  }
+  const auto bytes = std::filesystem::file_size(path);
+  std::filesystem::remove(path);
+  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_HundredPagesToFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

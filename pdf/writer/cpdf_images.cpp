@@ -1,0 +1,81 @@
+// cPDF: loading images as image objects and placing them on the page.
+#include <sys/stat.h>
+
+#include <cmath>
+
+#include "pdf/writer/cpdf.h"
+#include "pdf/writer/numbers.h"
+#include "pdf/writer/output.h"
+#include "platform/error.h"
+
+namespace pdf {
+namespace {
+
+// A file the directory search sees: a regular file that is neither hidden
+// (other-execute) nor system (group-execute) by the attribute mapping.
+bool VisibleFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & (S_IXOTH | S_IXGRP));
+}
+
+}  // namespace
+
+void cPDF::LoadImageFromFile(const std::string& FileName, const std::string& Name, std::optional<bool> GrayScale,
+                             std::optional<bool> Zipped) {
+  if (FileName.empty() || !VisibleFile(FileName)) return;
+  AddImage(LoadPictureFile(FileName), Name, GrayScale.value_or(false), Zipped.value_or(false));
+}
+
+void cPDF::LoadImage(const Picture& Image, const std::string& Name, bool GrayScale, bool Zipped) {
+  AddImage(Image, Name, GrayScale, Zipped);
+}
+
+void cPDF::AddImage(const Picture& image, const std::string& name, bool grayScale, bool zipped) {
+  Output& out = Doc();
+  std::vector<std::uint8_t> data = BitmapToRGB(image, grayScale, zipped);
+  std::int16_t n = out.NextObjectNumber();
+  {
+    ObjectScope scope(out, n);
+    out.Write(Whole(n) + " 0 obj");
+    out.Write("<<");
+    out.Write("/Type /XObject");
+    out.Write("/Subtype /Image");
+    out.Write("/Name /" + name);
+    out.Write("/BitsPerComponent 8");
+    out.Write("/ColorSpace /DeviceRGB");
+    out.Write(zipped ? "/Filter /FlateDecode" : "/Filter []");
+    out.Write("/Width " + Whole(image.width));
+    out.Write("/Height " + Whole(image.height));
+    out.Write("/Length " + Whole(static_cast<std::int64_t>(data.size())));
+    out.Write(">>");
+    out.WriteStreamKeyword();
+    out.WriteBytes(data);
+    out.Write("");
+    out.Write("endstream");
+    out.Write("endobj");
+  }
+  auto entry = imagenes_->Add();
+  entry->SetpdfObj(n);
+  entry->SetOffSet(out.CurrentOffset());
+  entry->SetName(name);
+}
+
+void cPDF::WImage(std::int32_t Top, std::int32_t Left, std::int32_t Height, std::int32_t Width,
+                  const std::string& ImageName, std::optional<double> rotation) {
+  const double Rotation = rotation.value_or(0);
+  double turned = static_cast<double>(PageHeight()) - Top;
+  if (turned < -32768.0 || turned > 32767.0) platform::Raise(platform::err::kOverflow);
+  std::int16_t y = static_cast<std::int16_t>(turned);
+  Line("q");
+  Line("1 0 0 1 " + Whole(Left) + " " + Whole(y) + " cm");
+  if (Rotation != 0) {
+    double a = Rotation * 3.1415 / 180;
+    Line(Fixed(std::cos(a), 4) + " " + Fixed(std::sin(a), 4) + " " + Fixed(-std::sin(a), 4) + " " +
+         Fixed(std::cos(a), 4) + " 0 0 cm ");
+  }
+  Line(Whole(Width) + " 0 0 " + Whole(Height) + " 0 0  cm");
+  Line("/" + ImageName + " Do");
+  Line("Q");
+}
+
+}  // namespace pdf

@@ -1,0 +1,28 @@
+// The single-byte code page of the PDF writer (Windows-1252): every text of a
+// document is written one byte per character, converted at this boundary.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pdf {
+
+// UTF-8 text as Windows-1252 bytes; a character the code page lacks, and a
+// byte that is not valid UTF-8, becomes "?".
+std::string ToAnsi(std::string_view utf8);
+
+// The Unicode code point of a Windows-1252 byte (the five unassigned bytes map
+// to the C1 control of the same value).
+char32_t AnsiToUnicode(unsigned char code);
+
+// Two uppercase hexadecimal digits per byte: "AB" gives "4142".
+std::string StringToHex(std::string_view ansi);
+
+// A text shown on the page: "<" + StringToHex(ansi) + "> Tj".
+std::string HexShow(std::string_view ansi);
+
+// The body of a PDF literal string: a backslash before every "\", "(" and ")".
+std::string EscapeLiteral(std::string_view ansi);
+
+}  // namespace pdf

@@ -1,0 +1,141 @@
+#include "pdf/writer/output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+#include "pdf/writer/encoding.h"
+#include "platform/error.h"
+
+namespace pdf {
+namespace {
+
+constexpr const char* kSource = "Interface";
+
+thread_local std::weak_ptr<Output> tCurrent;
+
+// A file counts as present when it holds at least one byte.
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_size >= 1;
+}
+
+}  // namespace
+
+std::shared_ptr<Output> Output::ToFile(const std::string& path) {
+  std::shared_ptr<Output> out(new Output);
+  if (FileExists(path) && ::unlink(path.c_str()) != 0) platform::RaiseErrno(errno, kSource);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) platform::RaiseErrno(errno, kSource, errno == ENOENT);
+  out->file_ = ::fdopen(fd, "wb");
+  if (!out->file_) {
+    int e = errno;
+    ::close(fd);
+    platform::RaiseErrno(e, kSource);
+  }
+  std::setvbuf(out->file_, nullptr, _IOFBF, 1 << 16);
+  return out;
+}
+
+std::shared_ptr<Output> Output::ToMemory() {
+  std::shared_ptr<Output> out(new Output);
+  out->memory_ = true;
+  return out;
+}
+
+Output::~Output() {
+  if (file_) std::fclose(file_);
+}
+
+void Output::Sink(const char* data, std::size_t size) {
+  if (holding_) {
+    heldBack_.append(data, size);
+    return;
+  }
+  if (closed_) platform::Raise(platform::err::kInvalidProcedureCall, kSource, "El documento PDF ya está cerrado");
+  if (offset_ + static_cast<std::int64_t>(size) > std::numeric_limits<std::int32_t>::max())
+    platform::Raise(platform::err::kOverflow, kSource);
+  if (file_) {
+    if (std::fwrite(data, 1, size, file_) != size) platform::RaiseErrno(errno, kSource);
+  } else {
+    buffer_.append(data, size);
+  }
+  offset_ += static_cast<std::int64_t>(size);
+}
+
+void Output::Write(std::string_view text, bool newLine) { WriteAnsi(ToAnsi(text), newLine); }
+
+void Output::WriteAnsi(std::string_view bytes, bool newLine) {
+  Sink(bytes.data(), bytes.size());
+  if (newLine) Sink("\r", 1);
+}
+
+void Output::WriteBytes(std::span<const std::uint8_t> bytes) {
+  Sink(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+void Output::WriteStreamKeyword() { Sink("stream\r\n", 8); }
+
+std::int16_t Output::NextObjectNumber() {
+  if (counter_ == std::numeric_limits<std::int16_t>::max()) platform::Raise(platform::err::kOverflow, kSource);
+  std::int16_t next = static_cast<std::int16_t>(counter_ + 1);
+  if (next >= 2 && next <= 4) next = 5;
+  counter_ = next;
+  return next;
+}
+
+void Output::BeginObject(std::int16_t number) {
+  if (pageOpen_) {
+    holding_ = true;
+    heldObjects_.emplace_back(number, heldBack_.size());
+    return;
+  }
+  objetos_.Add(number, CurrentOffset());
+}
+
+void Output::EndObject() { holding_ = false; }
+
+void Output::BeginPageContent() {
+  pageOpen_ = true;
+  streamStart_ = offset_;
+}
+
+std::int32_t Output::EndPageContent() {
+  pageOpen_ = false;
+  return static_cast<std::int32_t>(offset_ - streamStart_);
+}
+
+void Output::FlushHeldBack() {
+  if (heldObjects_.empty()) return;
+  std::string bytes = std::move(heldBack_);
+  auto objects = std::move(heldObjects_);
+  heldBack_.clear();
+  heldObjects_.clear();
+  for (const auto& [number, position] : objects)
+    objetos_.Add(number, static_cast<std::int32_t>(offset_ + static_cast<std::int64_t>(position)));
+  Sink(bytes.data(), bytes.size());
+}
+
+std::shared_ptr<Output> Output::Current() { return tCurrent.lock(); }
+
+void Output::SetCurrent(const std::shared_ptr<Output>& output) { tCurrent = output; }
+
+void Output::ClearCurrent(const Output* output) {
+  auto current = tCurrent.lock();
+  if (!current || current.get() == output) tCurrent.reset();
+}
+
+void Output::Close() {
+  if (closed_) return;
+  closed_ = true;
+  if (file_) {
+    std::FILE* f = file_;
+    file_ = nullptr;
+    if (std::fclose(f) != 0) platform::RaiseErrno(errno, kSource);
+  }
+}
+
+}  // namespace pdf
