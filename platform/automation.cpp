@@ -13,7 +13,8 @@ bool NamesEqual(std::string_view a, std::string_view b) {
 
 Variant Object::Invoke(std::string_view member, CallKind kind, std::span<Variant> args) {
   const ClassInfo& info = Class();
-  const Member* found = info.Find(member, kind);
+  if (member.empty()) member = info.DefaultMember();
+  const Member* found = member.empty() ? nullptr : info.Find(member, kind);
   if (!found) {
     // A property that exists but cannot be assigned is an invalid assignment.
     Raise(kind == CallKind::Put && info.HasMember(member) ? err::kWrongArgumentCount : err::kMemberNotFound);
@@ -40,6 +41,7 @@ void Object::RaiseEvent(std::string_view event, std::vector<Variant> args) {
 
 ClassInfo& ClassInfo::Inherit(const ClassInfo& base) {
   members_.insert(members_.end(), base.members_.begin(), base.members_.end());
+  if (default_.empty()) default_ = base.default_;
   events_.insert(events_.end(), base.events_.begin(), base.events_.end());
   return *this;
 }

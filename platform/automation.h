@@ -32,7 +32,8 @@ class Object : public std::enable_shared_from_this<Object> {
 
   virtual const ClassInfo& Class() const = 0;
 
-  // Calls a member by name. ByRef arguments are updated in `args`.
+  // Calls a member by name ("" for the default member). ByRef arguments are
+  // updated in `args`.
   // Errors: 438 unknown member, 449 missing argument, 450 wrong count, 13, 6.
   Variant Invoke(std::string_view member, CallKind kind, std::span<Variant> args);
 
@@ -84,7 +85,9 @@ struct IsSharedObject<std::shared_ptr<T>> : std::is_base_of<Object, T> {};
 template <class P>
 decltype(auto) FromVariant(Variant& arg) {
   using T = std::remove_cvref_t<P>;
-  if constexpr (std::is_same_v<T, Variant>) {
+  if constexpr (std::is_same_v<T, Variant*>) {
+    return arg.IsMissing() ? nullptr : &arg;  // an optional ByRef argument
+  } else if constexpr (std::is_same_v<T, Variant>) {
     if (arg.IsMissing()) Raise(err::kArgumentNotOptional);
     if constexpr (std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>)
       return static_cast<Variant&>(arg);  // ByRef
@@ -104,6 +107,8 @@ decltype(auto) FromVariant(Variant& arg) {
     else if constexpr (std::is_same_v<T, std::string>) return arg.ToString();
     else if constexpr (std::is_enum_v<T>) return static_cast<T>(arg.ToLong());
     else if constexpr (std::is_same_v<T, ObjectRef>) return arg.ToObject();
+    else if constexpr (std::is_same_v<T, std::vector<Variant>>) return arg.ToArray();
+    else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) return arg.ToBytes();
     else if constexpr (IsSharedObject<T>::value) return arg.template As<typename T::element_type>();
     else static_assert(sizeof(T) == 0, "parameter type cannot be bound");
   }
@@ -116,9 +121,11 @@ Variant ToVariant(R&& value) {
   else return Variant(std::forward<R>(value));
 }
 
-// Optional parameters are std::optional<T>: nullopt when the caller left them out.
+// Optional parameters are std::optional<T> (nullopt when the caller left them
+// out) or Variant* for an optional ByRef argument (nullptr when left out).
 template <class P>
-constexpr bool kIsOptionalParam = IsOptional<std::remove_cvref_t<P>>::value;
+constexpr bool kIsOptionalParam =
+    IsOptional<std::remove_cvref_t<P>>::value || std::is_same_v<std::remove_cvref_t<P>, Variant*>;
 
 template <class... P>
 constexpr std::size_t RequiredCount() {
@@ -202,6 +209,11 @@ class ClassInfo {
     Add(name, CallKind::Get, getter);
     return Add(std::move(name), CallKind::Put, setter);
   }
+  // The member a call without a name reaches (obj(1) for obj.Item(1)).
+  ClassInfo& Default(std::string name) {
+    default_ = std::move(name);
+    return *this;
+  }
   ClassInfo& Event(std::string name) {
     events_.push_back(std::move(name));
     return *this;
@@ -210,6 +222,7 @@ class ClassInfo {
   ClassInfo& Inherit(const ClassInfo& base);
 
   const std::string& Name() const { return name_; }
+  const std::string& DefaultMember() const { return default_; }
   // A get finds a method too and a method finds a get, as late binding does.
   const Member* Find(std::string_view name, CallKind kind) const;
   bool HasMember(std::string_view name) const;
@@ -225,6 +238,7 @@ class ClassInfo {
   }
 
   std::string name_;
+  std::string default_;
   std::vector<Member> members_;
   std::vector<std::string> events_;
 };
@@ -232,5 +246,10 @@ class ClassInfo {
 // Creates an object by ProgID ("Library.Class") through the registry; 429 when
 // the ProgID is unknown or its module cannot give the object.
 ObjectRef CreateObject(std::string_view progId);
+
+// The global instance of a class whose members callers may use without
+// naming an object: created by ProgID on first use, then the same object for
+// every later call on this thread.
+ObjectRef GlobalObject(std::string_view progId);
 
 }  // namespace platform

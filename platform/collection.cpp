@@ -9,7 +9,8 @@ const ClassInfo& Collection::Class() const {
                                .Get("Count", &Collection::Count)
                                .Method("Item", &Collection::Item)
                                .Method("Add", &Collection::Add)
-                               .Method("Remove", &Collection::Remove);
+                               .Method("Remove", &Collection::Remove)
+                               .Default("Item");
   return info;
 }
 

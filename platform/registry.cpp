@@ -104,4 +104,13 @@ ObjectRef CreateObject(std::string_view progId) {
   return fail();
 }
 
+ObjectRef GlobalObject(std::string_view progId) {
+  thread_local std::vector<std::pair<std::string, ObjectRef>> instances;
+  for (const auto& [id, object] : instances)
+    if (NamesEqual(id, progId)) return object;
+  ObjectRef object = CreateObject(progId);
+  instances.emplace_back(std::string(progId), object);
+  return object;
+}
+
 }  // namespace platform

@@ -106,6 +106,16 @@ std::string Variant::ToString() const {
   }
 }
 
+const std::vector<Variant>& Variant::ToArray() const {
+  if (Type() != VarType::Array) RaiseTypeMismatch();
+  return *std::get<std::shared_ptr<const std::vector<Variant>>>(value_);
+}
+
+const std::vector<std::uint8_t>& Variant::ToBytes() const {
+  if (Type() != VarType::ByteArray) RaiseTypeMismatch();
+  return *std::get<std::shared_ptr<const std::vector<std::uint8_t>>>(value_);
+}
+
 ObjectRef Variant::ToObject() const {
   switch (Type()) {
     case VarType::Object: return std::get<ObjectRef>(value_);

@@ -5,13 +5,14 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace platform {
 
 class Object;
 using ObjectRef = std::shared_ptr<Object>;
 
-enum class VarType { Empty, Null, Boolean, Integer, Long, Double, String, Date, Object, Missing };
+enum class VarType { Empty, Null, Boolean, Integer, Long, Double, String, Date, Object, Missing, Array, ByteArray };
 
 // Tags for the two values that have no C++ type of their own.
 struct NullValue {};
@@ -37,6 +38,11 @@ class Variant {
   Variant(std::string_view v) : value_(std::string(v)) {}
   Variant(const char* v) : value_(std::string(v)) {}
   Variant(ObjectRef v) : value_(std::move(v)) {}
+  // Arrays are values: a copy of the Variant shares them, nobody changes them.
+  Variant(std::vector<Variant> items)
+      : value_(std::make_shared<const std::vector<Variant>>(std::move(items))) {}
+  Variant(std::vector<std::uint8_t> bytes)
+      : value_(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))) {}
   template <class T>
     requires std::is_base_of_v<Object, T>
   Variant(std::shared_ptr<T> v) : value_(ObjectRef(std::move(v))) {}
@@ -60,6 +66,8 @@ class Variant {
   double ToDate() const;
   std::string ToString() const;  // Empty gives ""
   ObjectRef ToObject() const;    // Nothing (an empty handle) for Empty; 424 for a non-object
+  const std::vector<Variant>& ToArray() const;       // 13 unless an array of Variants
+  const std::vector<std::uint8_t>& ToBytes() const;  // 13 unless a byte array
 
   template <class T>
   std::shared_ptr<T> As() const;  // the object as T; 13 when it is another class
@@ -68,7 +76,8 @@ class Variant {
 
  private:
   std::variant<std::monostate, NullValue, bool, std::int16_t, std::int32_t, double, std::string, DateValue,
-               ObjectRef, MissingValue>
+               ObjectRef, MissingValue, std::shared_ptr<const std::vector<Variant>>,
+               std::shared_ptr<const std::vector<std::uint8_t>>>
       value_;
 };
 

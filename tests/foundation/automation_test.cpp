@@ -32,6 +32,7 @@ class Probe : public platform::Object {
                                  .Method("Swap", &Probe::Swap)
                                  .Method("Adopt", &Probe::Adopt)
                                  .Method("Fire", &Probe::Fire)
+                                 .Method("Bump", &Probe::Bump)
                                  .Event("onFired");
     return info;
   }
@@ -46,6 +47,11 @@ class Probe : public platform::Object {
   std::int32_t Twice(std::int16_t n) { return n * 2; }
   void Swap(Variant& a, Variant& b) { std::swap(a, b); }
   void Adopt(std::shared_ptr<Probe> other) { other->SetName("adopted by " + name_); }
+  // An optional ByRef argument: written back when given.
+  std::int32_t Bump(std::int32_t by, platform::Variant* total) {
+    if (total) *total = Variant(total->ToLong() + by);
+    return by;
+  }
   void Fire(std::int32_t n) { RaiseEvent("onFired", {Variant(n)}); }
 
  private:
@@ -96,6 +102,11 @@ TEST(Automation, ByRefArgumentsAndSharedObjects) {
   EXPECT_EQ(args[0].ToLong(), 2);
   EXPECT_EQ(args[1].ToString(), "left");
 
+  Variant bump[] = {Variant(std::int32_t{3}), Variant(std::int32_t{10})};
+  probe->Invoke("Bump", CallKind::Method, bump);
+  EXPECT_EQ(bump[1].ToLong(), 13);
+  EXPECT_EQ(probe->Call("Bump", 4).ToLong(), 4) << "the ByRef argument may be left out";
+
   auto other = std::make_shared<Probe>();
   probe->SetName("p");
   probe->Call("Adopt", other);
@@ -125,6 +136,7 @@ TEST(Collection, PositionsKeysAndErrors) {
   for (const Variant& v : *c) order.push_back(v.ToString());
   EXPECT_EQ(order, (std::vector<std::string>{"first", "a", "after-a", "b"}));
   EXPECT_EQ(c->Call("item", "KEYA").ToString(), "a");
+  EXPECT_EQ(c->Call("", 2).ToString(), "a") << "Item is the default member";
   EXPECT_EQ(c->Get("Count").ToLong(), 4);
 
   EXPECT_EQ(ErrorOf([&] { c->Add(Variant("x"), "kEyA"); }), 457);

@@ -122,6 +122,13 @@ TEST(Convert, VariantRules) {
   EXPECT_EQ(ErrorOf([] { Variant::Null().ToString(); }), 94);
   EXPECT_EQ(ErrorOf([] { Variant("x").ToDouble(); }), 13);
   EXPECT_EQ(ErrorOf([] { Variant("x").ToObject(); }), 424);
+  Variant array(std::vector<Variant>{Variant("a"), Variant(std::int16_t{2})});
+  Variant copy = array;
+  EXPECT_EQ(copy.ToArray().size(), 2u);
+  EXPECT_EQ(copy, array);
+  EXPECT_EQ(Variant(std::vector<std::uint8_t>{1, 2, 3}).ToBytes().size(), 3u);
+  EXPECT_EQ(ErrorOf([&] { array.ToBytes(); }), 13);
+  EXPECT_EQ(ErrorOf([&] { array.ToString(); }), 13);
   EXPECT_FALSE(Variant().IsMissing());
   EXPECT_TRUE(Variant::Missing().IsMissing());
 }

@@ -37,6 +37,15 @@ TEST(Registry, CreateByProgIdUntilUnregistered) {
   EXPECT_NO_THROW(platform::CreateObject("Initiator.CErrorItem"));
 }
 
+TEST(Registry, GlobalObjectIsCreatedOnceAndShared) {
+  testsupport::TempApp app;
+  auto first = platform::GlobalObject("Interface.CErrorItem");
+  first->Put("Number", platform::Variant(std::int32_t{7}));
+  EXPECT_EQ(platform::GlobalObject("interface.cerroritem").get(), first.get());
+  EXPECT_EQ(platform::GlobalObject("Interface.CErrorItem")->Get("Number").ToLong(), 7);
+  EXPECT_NE(platform::CreateObject("Interface.CErrorItem").get(), first.get());
+}
+
 TEST(Registry, ModulesExportOnlyTheirFactory) {
   for (const char* module : {"Interface.so", "Initiator.so"}) {
     // The standard library's weak template copies are exported as they always are; none of ours may be.
