@@ -36,7 +36,7 @@ void CLog::Write(std::string_view line, const std::string& datePrefix) {
   // file appears with its banner already in it, whoever else is writing.
   try {
     if ((options_ & lfgToFile) == 0 || fileName_.empty()) return;
-    platform::AppendToFile(fileName_, std::string(line) + std::string(kCrLf), 0644, Banner(datePrefix));
+    platform::AppendToFile(fileName_, std::string(line) + std::string(kCrLf), creationMode_, Banner(datePrefix));
   } catch (...) {
   }
 }

@@ -34,6 +34,9 @@ class CLog : public platform::Object {
   void SetOptions(std::int32_t v) { options_ = v; }
   const std::string& Header() const { return header_; }
   void SetHeader(std::string v) { header_ = std::move(v); }
+  // Permissions of a log file this log creates (0600 for one that may carry
+  // a patient's card number).
+  void SetCreationMode(unsigned mode) { creationMode_ = mode; }
 
  private:
   void Write(std::string_view line, const std::string& datePrefix);
@@ -43,6 +46,7 @@ class CLog : public platform::Object {
   std::string fileName_;
   std::int32_t options_ = 0;
   std::string header_;
+  unsigned creationMode_ = 0644;
 };
 
 // "yyyy/mm/dd hh:mm:ss " of now.

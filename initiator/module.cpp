@@ -1,6 +1,14 @@
 // The Initiator module: its identity and the classes callers can create.
 #include "common/error_item.h"
+#include "initiator/argument.h"
+#include "initiator/initiator.h"
+#include "initiator/prescripcion.h"
+#include "initiator/prescripciones.h"
 #include "platform/module.h"
 
 VELMORA_MODULE("Initiator", 2, 2,
-               {"CErrorItem", platform::Make<common::CErrorItem>})
+               {"CErrorItem", platform::Make<common::CErrorItem>},
+               {"CArgument", platform::Make<initiator::CArgument>},
+               {"CInitiator", platform::Make<initiator::CInitiator>},
+               {"CPrescripciones", platform::Make<initiator::CPrescripciones>},
+               {"CPrescripcion", platform::Make<initiator::CPrescripcion>})

@@ -1,0 +1,97 @@
+// A query of 10,000 prescriptions: the answer parser on a saved answer
+// (inline and by multi-reference), and the whole query end to end — the
+// modules created by ProgID from a staged app folder, the request sent to the
+// local test service over loopback, the answer read back by name.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "initiator/prescripciones.h"
+#include "platform/automation.h"
+#include "platform/module.h"
+#include "tests/support/temp_app.h"
+#include "tests/support/testservice_process.h"
+
+VELMORA_PROGRAM("Initiator", 2, 2)
+
+namespace {
+
+constexpr int kPrescriptions = 10000;
+
+std::string Scenario(bool multiref) {
+  std::string s = std::string("[service]\nmultiref = ") + (multiref ? "yes" : "no") + "\n[patient 1111]\n";
+  for (int i = 0; i < kPrescriptions; ++i)
+    s += "prescription = " + std::to_string(20240000 + i) + ";20240307;" + std::to_string(650000 + i % 1000) +
+         ";2;0;1\n";
+  return s;
+}
+
+// An answer as the service sends it, saved once per shape.
+std::string Answer(bool multiref) {
+  std::string items, refs;
+  int id = 1;
+  const char* names[] = {"IDPRESCRIPCION", "FECHAPRESCRIPCION", "CODPRODUCTO", "ENVASESPRESCRITOS", "VISADO",
+                         "REGIMENRECETA"};
+  for (int i = 0; i < kPrescriptions; ++i) {
+    const std::string values[] = {std::to_string(20240000 + i), "20240307", std::to_string(650000 + i % 1000), "2", "0",
+                                  "1"};
+    items += "<PRESCRIPCION>";
+    for (int f = 0; f < 6; ++f, ++id) {
+      if (!multiref) {
+        items += std::string("<") + names[f] + ">" + values[f] + "</" + names[f] + ">";
+        continue;
+      }
+      items += std::string("<") + names[f] + " href=\"#ID_" + std::to_string(id) + "\"/>";
+      refs += "<string id=\"ID_" + std::to_string(id) + "\" SOAP-ENC:root=\"0\">" + values[f] + "</string>\n";
+    }
+    items += "</PRESCRIPCION>\n";
+  }
+  return "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+         "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\"><SOAP-ENV:Body>"
+         "<ns1:consultaPrescripcionesNoDispensadasPorTisResponse xmlns:ns1=\"urn:velmora:receta\">"
+         "<r58RespuestaConsultaPNDPorTIS><CODIGOERROR/><MENSAJEERROR/><PRESCRIPCIONES>\n" +
+         items + "</PRESCRIPCIONES></r58RespuestaConsultaPNDPorTIS></ns1:consultaPrescripcionesNoDispensadasPorTisResponse>\n" +
+         refs + "</SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
+}
+
+void ParseAnswer(benchmark::State& state) {
+  const bool multiref = state.range(0) != 0;
+  platform::xml::Document document;
+  if (!document.loadXML(Answer(multiref))) state.SkipWithError("answer does not load");
+  platform::xml::NodeList nodes =
+      document.documentElement().childNodes().item(0).childNodes().item(0).childNodes().item(0).childNodes();
+  for (auto _ : state) {
+    initiator::CPrescripciones result;
+    if (!result.FromXML(nodes) || result.Registros()->Count() != kPrescriptions) state.SkipWithError("parse failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kPrescriptions);
+}
+BENCHMARK(ParseAnswer)->ArgName("multiref")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void QueryEndToEnd(benchmark::State& state) {
+  const bool multiref = state.range(0) != 0;
+  testsupport::TestServiceProcess service(Scenario(multiref));
+  testsupport::TempApp app;
+  testsupport::WriteFile(app / "Interface.ini", "[Configuracion]\nServicio=" + service.WsdlUrl() +
+                                                    "\nEsquemaXML=\n[Proxy]\nUtilizarProxy=0\n[Initiator]\n"
+                                                    "GuardarPeticionSOAP=0\n");
+  platform::ObjectRef argument = platform::CreateObject("Initiator.CArgument");
+  argument->Put("Usuario", platform::Variant("farm01"));
+  argument->Put("Password", platform::Variant("s3cr3t"));
+  argument->Put("TIS", platform::Variant("1111"));
+  for (auto _ : state) {
+    // A new query object per query, as the front end does.
+    platform::ObjectRef initiator = platform::CreateObject("Initiator.CInitiator");
+    platform::ObjectRef result = initiator->Call("RecuperarPrescripciones", argument).ToObject();
+    if (!result->Get("DatosValidos").ToBool() ||
+        result->Get("Registros").ToObject()->Get("Count").ToLong() != kPrescriptions)
+      state.SkipWithError("query failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kPrescriptions);
+}
+BENCHMARK(QueryEndToEnd)->ArgName("multiref")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

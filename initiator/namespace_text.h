@@ -1,0 +1,16 @@
+// The namespace declarations this module writes into the root element of a
+// query request. They belong to the thread: empty until a query on the
+// thread first connects, then the configured or built-in declarations.
+#pragma once
+
+#include <string>
+
+namespace initiator {
+
+const std::string& NamespaceText();
+void SetNamespaceText(std::string text);
+
+// xmlns:xsi, xmlns:SOAP-ENC and xmlns:xsd, each followed by one blank.
+const std::string& BuiltInNamespaces();
+
+}  // namespace initiator

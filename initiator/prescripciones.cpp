@@ -1,0 +1,149 @@
+#include "initiator/prescripciones.h"
+
+#include <array>
+#include <utility>
+
+#include "common/handler.h"
+#include "common/log.h"
+#include "initiator/fecha.h"
+#include "initiator/prescripcion.h"
+#include "initiator/reference_table.h"
+#include "initiator/text.h"
+#include "platform/convert.h"
+
+namespace initiator {
+
+namespace {
+
+constexpr const char* kFromXML = "CPrescripciones.IObject_FromXML";
+constexpr std::int32_t kUndefinedCode = 9999;
+
+// The service's error codes; any other text is 9999.
+constexpr std::array<std::pair<std::string_view, std::int32_t>, 14> kErrorCodes = {{
+    {"ERRORACCESO", 1},
+    {"R58ERRORFARMACEUTICOFARMACIA", 2},
+    {"R58ERRORPACIENTENORECETA", 3},
+    {"R58ERRORFORMATOFECHADISPENSACION", 4},
+    {"R58ERRORCODIGOADISPENSARNOEXISTE", 5},
+    {"R58ERRORPERMISOSFARMACEUTICO", 6},
+    {"R58ERRORIMPORTENOVALIDO", 7},
+    {"R58ERRORIMPORTEAPNOVALIDO", 8},
+    {"R58ERRORPRESCRIPCIONADISPENSAR", 9},
+    {"R58ERRORPRESCRIPCIONYADISPENSADA", 10},
+    {"R58ERRORNOVISADA", 11},
+    {"R58ERRORNOESTADOVISADAL12", 12},
+    {"R58AVISOVALIDEZFECHADISPENSACION", 13},
+    {"ERRORTIS", 14},
+}};
+
+// A numeric field: the value, or `whenEmpty` for an empty one, as a 16-bit
+// integer (13 when not a number, 6 when out of range).
+std::int16_t NumberField(const std::string& value, std::string_view whenEmpty) {
+  return platform::ToInteger(std::string_view(value.empty() ? whenEmpty : std::string_view(value)));
+}
+
+}  // namespace
+
+const platform::ClassInfo& CPrescripciones::Class() const {
+  using C = CPrescripciones;
+  static const auto info = [] {
+    auto table = platform::ClassInfo::Of<C>("CPrescripciones");
+    table.Get("DatosValidos", &C::DatosValidos)
+        .Get("Registros", &C::Registros)
+        .Get("CodigoError", &C::CodigoError)
+        .Property("DescripcionError", &C::DescripcionError, &C::SetDescripcionError)
+        .Method("ToXML", &C::ToXMLObject)
+        .Method("FromXML", &C::FromXMLObject)
+        .Method("RequiredFields", &C::RequiredFields);
+    return common::WithTransformEvents(table);
+  }();
+  return info;
+}
+
+std::shared_ptr<platform::Collection> CPrescripciones::Registros() {
+  if (!registros_) registros_ = std::make_shared<platform::Collection>();
+  return registros_;
+}
+
+platform::xml::NodeList CPrescripciones::ToXML() { return {}; }
+bool CPrescripciones::RequiredFields() { return false; }
+
+bool CPrescripciones::FromXML(const platform::xml::NodeList& nodes) {
+  common::objTrace().Trace(true, kFromXML);
+  bool ok = common::StandardHandler(kFromXML, [&] {
+    common::objLog().Writeln(std::string(kFromXML) + ":Cargando propiedades de clase a partir de un objeto NodeList");
+    platform::xml::Node first = nodes.item(0);
+    if (!first) platform::Raise(91);  // no node, hence no document
+    const ReferenceTable table(first.ownerDocument());
+    for (platform::xml::Node node : nodes) {
+      const std::string name = UpperCase(node.nodeName());
+      if (name == "CODIGOERROR") {
+        const std::string code = node.nodeTypedValue();
+        codigoError_ = code.empty() ? 0 : RecuperarCodigo(code);
+        common::objLog().Writeln(std::string(kFromXML) + ": ERRROR: " + std::to_string(codigoError_) + " " + code);
+      } else if (name == "MENSAJEERROR") {
+        // The undefined-code text wins only when the code came first.
+        descripcionError_ =
+            codigoError_ == kUndefinedCode ? std::string(kUndefinedErrorText) : std::string(TrimBlanks(node.nodeTypedValue()));
+      } else if (name == "PRESCRIPCIONES") {
+        ReadPrescriptions(node, table);
+      }
+    }
+  });
+  common::objTrace().Trace(false, kFromXML, BooleanText(ok));
+  return ok;
+}
+
+void CPrescripciones::ReadPrescriptions(const platform::xml::Node& list, const ReferenceTable& table) {
+  platform::Collection& registros = *Registros();
+  for (platform::xml::Node item : list.childNodes()) {
+    auto prescription = std::make_shared<CPrescripcion>();
+    for (platform::xml::Node field : item.childNodes()) {
+      const std::string name = UpperCase(field.nodeName());
+      if (name == "IDPRESCRIPCION") prescription->SetIDPrescripcion(RecuperarValorNodo(field, table));
+      else if (name == "CODPRODUCTO") prescription->SetCodigoProducto(RecuperarValorNodo(field, table));
+      else if (name == "FECHAPRESCRIPCION") prescription->SetFechaPrescripcion(FormatearFecha(RecuperarValorNodo(field, table)));
+      else if (name == "ENVASESPRESCRITOS") prescription->SetEnvasesPrescritos(NumberField(RecuperarValorNodo(field, table), "1"));
+      else if (name == "REGIMENRECETA")
+        prescription->SetRegimenReceta(static_cast<RegimenRecetaEnum>(NumberField(RecuperarValorNodo(field, table), "0")));
+      else if (name == "VISADO")
+        prescription->SetRequiereVisado(static_cast<RequiereVisadoEnum>(NumberField(RecuperarValorNodo(field, table), "0")));
+    }
+    registros.Add(platform::Variant(std::move(prescription)));
+  }
+}
+
+std::string CPrescripciones::RecuperarValorNodo(const platform::xml::Node& node, const ReferenceTable& table) {
+  constexpr const char* kName = "CPrescripciones.RecuperarValorNodo";
+  std::string value;
+  // A reference that points nowhere loses this field only: the error is
+  // registered and the parse goes on.
+  common::StandardHandler(kName, [&] {
+    for (platform::xml::Node attribute : node.attributes()) {
+      if (UpperCase(attribute.baseName()) != "HREF") continue;
+      std::string key = attribute.nodeValue();
+      std::erase(key, '#');
+      value = table.Item(key);
+    }
+    if (TrimBlanks(value).empty()) value = node.nodeTypedValue();
+  }, [&](const platform::Error&) { value.clear(); });
+  common::objTrace().Trace(false, kName);
+  return value;
+}
+
+std::int32_t CPrescripciones::RecuperarCodigo(std::string_view text) {
+  std::int32_t code = kUndefinedCode;
+  const std::string upper = UpperCase(text);
+  for (const auto& [name, number] : kErrorCodes)
+    if (upper == name) code = number;
+  common::objTrace().Trace(false, "CPrescripciones.RecuperarCodigo");
+  return code;
+}
+
+std::shared_ptr<platform::xml::NodeListObject> CPrescripciones::ToXMLObject() { return nullptr; }
+
+bool CPrescripciones::FromXMLObject(std::shared_ptr<platform::xml::NodeListObject> list) {
+  return FromXML(platform::xml::ListOf(list));
+}
+
+}  // namespace initiator

@@ -1,0 +1,27 @@
+// The text form of the XML this module writes and the small text routines its
+// readers share: escaped values, one element per line ending in CR LF.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace initiator {
+
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+// "&", "<" and ">" as entity references; everything else as it stands.
+std::string EscapeXml(std::string_view value);
+
+// "<name >", the escaped value, "</name>" and a line end.
+std::string FieldElement(std::string_view name, std::string_view value);
+
+// ASCII upper case, for comparing element names.
+std::string UpperCase(std::string_view text);
+
+// The text without leading and trailing blanks (blanks only, as the runtime's Trim).
+std::string_view TrimBlanks(std::string_view text);
+
+// "True" or "False", as the runtime writes a Boolean.
+inline const char* BooleanText(bool value) { return value ? "True" : "False"; }
+
+}  // namespace initiator
