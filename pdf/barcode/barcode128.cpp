@@ -99,7 +99,7 @@ std::string BarCode128::Barras(std::string texto, std::optional<eTipoDeCódigo12
 
 bool BarCode128::GenerarBarras(std::string texto, platform::ObjectRef dc,
                                std::optional<eTipoDeCódigo128> codificacion, std::optional<double> x,
-                               std::optional<double> y, std::optional<double> densidad, std::optional<double> alto,
+                               platform::Variant* y, std::optional<double> densidad, std::optional<double> alto,
                                std::optional<bool> imprimirTexto, std::optional<std::string> fuente,
                                std::optional<std::int16_t> tamano) {
   if (!dc) platform::Raise(kObjectNotSet, kSource);
@@ -111,8 +111,11 @@ bool BarCode128::GenerarBarras(std::string texto, platform::ObjectRef dc,
   } catch (const platform::Error&) {
     // A surface without a line width draws with its own.
   }
-  double top = y.value_or(-1);
-  if (top == -1) top = dc->Get("CurrentY").ToDouble();
+  double top = y ? y->ToDouble() : -1;
+  if (top == -1) {
+    top = dc->Get("CurrentY").ToDouble();
+    if (y) *y = platform::Variant(top);
+  }
   double left = x.value_or(-1);
   if (left == -1) left = dc->Get("CurrentX").ToDouble();
 

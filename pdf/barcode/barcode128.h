@@ -25,9 +25,10 @@ class BarCode128 : public platform::Object {
   const platform::ClassInfo& Class() const override;
 
   // Draws the symbol of `texto` on `dc`, one line per module, `densidad` apart,
-  // after a quiet zone of ten modules. Always False.
+  // after a quiet zone of ten modules. X or Y of -1 (Y also left out) takes the
+  // surface's CurrentX / CurrentY; a given Y of -1 receives it. Always False.
   bool GenerarBarras(std::string texto, platform::ObjectRef dc, std::optional<eTipoDeCódigo128> codificacion,
-                     std::optional<double> x, std::optional<double> y, std::optional<double> densidad,
+                     std::optional<double> x, platform::Variant* y, std::optional<double> densidad,
                      std::optional<double> alto, std::optional<bool> imprimirTexto,
                      std::optional<std::string> fuente, std::optional<std::int16_t> tamano);
   // The platform's printer object has no counterpart here: raises 482 saying so.

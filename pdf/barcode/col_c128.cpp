@@ -10,7 +10,8 @@ const platform::ClassInfo& colC128::Class() const {
                                .Get("Item", &colC128::Item)
                                .Get("Count", &colC128::Count)
                                .Method("Remove", &colC128::Remove)
-                               .Get("NewEnum", &colC128::NewEnum);
+                               .Get("NewEnum", &colC128::NewEnum)
+                               .Default("Item");
   return info;
 }
 

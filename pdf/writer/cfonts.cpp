@@ -14,7 +14,8 @@ const platform::ClassInfo& cFonts::Class() const {
                                .Method("Add", &cFonts::Add)
                                .Get("Count", &cFonts::Count)
                                .Get("NewEnum", &cFonts::NewEnum)
-                               .Get("Item", &cFonts::Item);
+                               .Get("Item", &cFonts::Item)
+                               .Default("Item");
   return info;
 }
 

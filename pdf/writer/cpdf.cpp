@@ -101,6 +101,12 @@ bool cPDF::PDFCreate(std::optional<std::string> name) {
   return true;
 }
 
+bool cPDF::PDFCreate(platform::Variant* cFileName) {
+  std::string name = cFileName ? cFileName->ToString() : std::string();
+  if (cFileName && name.empty()) *cFileName = platform::Variant(fileName_);
+  return PDFCreate(std::move(name));
+}
+
 void cPDF::WriteInformation(Output& out) {
   // Values as they stand now; later changes do not reach the file.
   std::string date = platform::FormatDate(creationDate_.ToDate(), "yyyymmddhhnnss");

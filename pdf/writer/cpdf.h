@@ -76,6 +76,9 @@ class cPDF : public platform::Object {
   // into memory when it is empty. Every call starts afresh, also on a reused
   // object. False after a message box when the file cannot be written.
   bool PDFCreate(std::optional<std::string> cFileName = {});
+  // The late-bound form: cFileName is the caller's variable (nullptr when left
+  // out); given empty, it receives FileName.
+  bool PDFCreate(platform::Variant* cFileName);
   // Page_Size, or any other value for nWidth x nHeight.
   void NewPage(std::int32_t nSize, std::optional<std::int16_t> nWidth = {}, std::optional<std::int16_t> nHeight = {});
   void ClosePage();
@@ -128,6 +131,11 @@ class cPDF : public platform::Object {
   void LoadImageFromFile(const std::string& FileName, const std::string& Name, std::optional<bool> GrayScale = {},
                          std::optional<bool> Zipped = {});
   void LoadImage(const Picture& Image, const std::string& Name, bool GrayScale = false, bool Zipped = false);
+  // The late-bound form: Image is a byte array holding a picture file (BMP,
+  // PNG, JPEG, GIF), or an object whose default member gives one, as a picture
+  // control does. Error 481 when the bytes hold no picture.
+  void LoadImage(const platform::Variant& Image, const std::string& Name, std::optional<bool> GrayScale = {},
+                 std::optional<bool> Zipped = {});
   // Places a loaded image; Top is the image's lower edge from the page top.
   void WImage(std::int32_t Top, std::int32_t Left, std::int32_t Height, std::int32_t Width,
               const std::string& ImageName, std::optional<double> Rotation = {});

@@ -4,6 +4,10 @@
 namespace pdf {
 
 const platform::ClassInfo& cPDF::Class() const {
+  // The late-bound forms of the members that C++ callers use otherwise.
+  constexpr auto pdfCreate = static_cast<bool (cPDF::*)(platform::Variant*)>(&cPDF::PDFCreate);
+  constexpr auto loadImage = static_cast<void (cPDF::*)(const platform::Variant&, const std::string&,
+                                                        std::optional<bool>, std::optional<bool>)>(&cPDF::LoadImage);
   static const auto info = platform::ClassInfo::Of<cPDF>("cPDF")
                                .Property("Fonts", &cPDF::Fonts, &cPDF::SetFonts)
                                .Property("Bloques", &cPDF::Bloques, &cPDF::SetBloques)
@@ -23,12 +27,14 @@ const platform::ClassInfo& cPDF::Class() const {
                                .Get("PageWidth", &cPDF::PageWidth)
                                .Method("GetTextWidth", &cPDF::GetTextWidth)
                                .Method("GetCellHeight", &cPDF::GetCellHeight)
-                               .Method("PDFCreate", &cPDF::PDFCreate)
+                               .Method("PDFCreate", pdfCreate)
                                .Method("Show", &cPDF::Show)
                                .Method("NewPage", &cPDF::NewPage)
                                .Method("ClosePage", &cPDF::ClosePage)
                                .Method("PDFClose", &cPDF::PDFClose)
+                               .Method("GetPDFStream", &cPDF::GetPDFStream)
                                .Method("SetTextColor", &cPDF::SetTextColor)
+                               .Method("WTextCode", &cPDF::WTextCode)
                                .Method("WCode", &cPDF::WCode)
                                .Method("WText", &cPDF::WText)
                                .Method("WGrid", &cPDF::WGrid)
@@ -44,7 +50,9 @@ const platform::ClassInfo& cPDF::Class() const {
                                .Method("WCircle", &cPDF::WCircle)
                                .Method("WRectangle", &cPDF::WRectangle)
                                .Method("LoadImageFromFile", &cPDF::LoadImageFromFile)
-                               .Method("WImage", &cPDF::WImage);
+                               .Method("LoadImage", loadImage)
+                               .Method("WImage", &cPDF::WImage)
+                               .Default("FileName");
   return info;
 }
 

@@ -11,6 +11,8 @@
 namespace pdf {
 namespace {
 
+constexpr std::int32_t kObjectNotSet = 91;
+
 // A file the directory search sees: a regular file that is neither hidden
 // (other-execute) nor system (group-execute) by the attribute mapping.
 bool VisibleFile(const std::string& path) {
@@ -28,6 +30,18 @@ void cPDF::LoadImageFromFile(const std::string& FileName, const std::string& Nam
 
 void cPDF::LoadImage(const Picture& Image, const std::string& Name, bool GrayScale, bool Zipped) {
   AddImage(Image, Name, GrayScale, Zipped);
+}
+
+void cPDF::LoadImage(const platform::Variant& Image, const std::string& Name, std::optional<bool> GrayScale,
+                     std::optional<bool> Zipped) {
+  platform::Variant picture = Image;
+  if (Image.IsObject()) {
+    // A control hands over its picture through its default member.
+    platform::ObjectRef control = Image.ToObject();
+    if (!control) platform::Raise(kObjectNotSet);
+    picture = control->Get("");
+  }
+  AddImage(DecodePicture(picture.ToBytes()), Name, GrayScale.value_or(false), Zipped.value_or(false));
 }
 
 void cPDF::AddImage(const Picture& image, const std::string& name, bool grayScale, bool zipped) {

@@ -19,7 +19,8 @@ platform::ClassInfo ListInfo(const char* name) {
       .Method("RemoveAll", &List::RemoveAll)
       .Get("Count", &List::Count)
       .Get("NewEnum", &List::NewEnum)
-      .Get("Item", &List::Item);
+      .Get("Item", &List::Item)
+      .Default("Item");
 }
 
 }  // namespace

@@ -55,6 +55,8 @@ TEST(ColC128, CollectionOfSymbolCharacters) {
   EXPECT_EQ(ErrorOf([&] { col->Call("Add", "D", "ka"); }), 457);
   EXPECT_EQ(ErrorOf([&] { col->Get("Item", "zz"); }), 5);
   EXPECT_EQ(ErrorOf([&] { col->Get("Item", 4); }), 9);
+  EXPECT_EQ(col->Get("", 3).As<C128>()->Código(), "C") << "Item is the default member";
+  EXPECT_EQ(col->Call("", "ka").As<C128>(), first);
   col->Call("Remove", 1);
   std::string order;
   for (const Variant& v : *col->Get("NewEnum").As<platform::Collection>()) order += v.As<C128>()->Código();
@@ -237,6 +239,30 @@ TEST(BarCode128, GenerarBarrasTakesTheSurfacePositionAndDefaults) {
   EXPECT_EQ(ErrorOf([&] { bc->Call("GenerarBarras", "A", Variant(platform::ObjectRef())); }), 91);
 }
 
+TEST(BarCode128, GenerarBarrasWritesTheSurfaceRowBackIntoY) {
+  auto bc = std::make_shared<BarCode128>();
+  auto surface = std::make_shared<Surface>();
+  struct Case {
+    Variant y;
+    double drawnAt;
+    Variant after;
+  } cases[] = {
+      {Variant(-1.0), 50, Variant(50.0)},
+      {Variant(std::int16_t{-1}), 50, Variant(50.0)},
+      {Variant(20.0), 20, Variant(20.0)},
+      {Variant("-1"), 50, Variant(50.0)},
+  };
+  for (auto& c : cases) {
+    surface->lines.clear();
+    Variant args[] = {Variant("A"), Variant(surface), Variant::Missing(), Variant(5.0), c.y};
+    bc->Invoke("GenerarBarras", platform::CallKind::Method, args);
+    ASSERT_FALSE(surface->lines.empty());
+    EXPECT_DOUBLE_EQ(surface->lines[0].y1, c.drawnAt);
+    EXPECT_EQ(args[4], c.after) << c.y.ToString();
+    EXPECT_DOUBLE_EQ(surface->lines[0].x1, 5 + 10 * 15) << "X is not taken from the surface";
+  }
+}
+
 TEST(BarCode128, PrinterVariantSaysThereIsNoPrinter) {
   auto bc = std::make_shared<BarCode128>();
   try {
@@ -305,6 +331,8 @@ TEST(CPDF417, CodigoPDFByName) {
   EXPECT_EQ(pdf->Call("CodigoPDF", "é").ToString(), Pdf417Rows("\xE9"));
   EXPECT_EQ(pdf->Call("CodigoPDF", "").ToString(), "");
   EXPECT_EQ(pdf->Call("CodigoPDF", std::string(2000, 'Q')).ToString(), "");
+  // Rows or the empty text: always a text, never Empty.
+  for (const char* text : {"AB", ""}) EXPECT_EQ(pdf->Call("CodigoPDF", text).Type(), platform::VarType::String) << text;
 }
 
 }  // namespace

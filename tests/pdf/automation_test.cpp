@@ -1,11 +1,47 @@
 // The published classes called by member name, as automation callers do.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "pdf/writer/cpdf.h"
 #include "pdf_tools.h"
 #include "platform/collection.h"
 
+using platform::CallKind;
 using platform::Variant;
+using platform::VarType;
+using namespace std::string_literals;
+
+namespace {
+
+int ErrorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const platform::Error& e) {
+    return e.Number;
+  }
+  return 0;
+}
+
+std::vector<std::uint8_t> AsBytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+// A picture control: its value, the default member, is the picture.
+class PictureBox : public platform::Object {
+ public:
+  explicit PictureBox(std::vector<std::uint8_t> picture) : picture_(std::move(picture)) {}
+  const platform::ClassInfo& Class() const override {
+    static const auto info =
+        platform::ClassInfo::Of<PictureBox>("PictureBox").Get("Picture", &PictureBox::Picture).Default("Picture");
+    return info;
+  }
+  std::vector<std::uint8_t> Picture() const { return picture_; }
+
+ private:
+  std::vector<std::uint8_t> picture_;
+};
+
+}  // namespace
 
 TEST(PdfAutomation, DocumentByMemberNames) {
   auto doc = std::make_shared<pdf::cPDF>();
@@ -77,4 +113,88 @@ TEST(PdfAutomation, ListsByMemberNames) {
   }
   objects->Call("RemoveAll");
   EXPECT_EQ(objects->Get("Count").ToLong(), 0);
+}
+
+TEST(PdfAutomation, FileNameIsTheDefaultAndPDFCreateWritesItBack) {
+  pdftest::TempDir dir;
+  auto doc = std::make_shared<pdf::cPDF>();
+  doc->Put("", dir / "default.pdf");
+  EXPECT_EQ(doc->FileName(), dir / "default.pdf");
+  EXPECT_EQ(doc->Get("").ToString(), dir / "default.pdf");
+
+  Variant empty[] = {Variant("")};
+  EXPECT_TRUE(doc->Invoke("PDFCreate", CallKind::Method, empty).ToBool());
+  EXPECT_EQ(empty[0].ToString(), dir / "default.pdf") << "an empty argument receives FileName";
+  doc->Call("PDFClose");
+  Variant stream = doc->Call("GetPDFStream");
+  ASSERT_EQ(stream.Type(), VarType::ByteArray) << "memory mode";
+  std::string bytes(stream.ToBytes().begin(), stream.ToBytes().end());
+  EXPECT_EQ(bytes.substr(bytes.size() - 5), "%%EOF");
+  EXPECT_FALSE(std::filesystem::exists(dir / "default.pdf"));
+
+  auto inFile = std::make_shared<pdf::cPDF>();
+  Variant path[] = {Variant(dir / "file.pdf")};
+  EXPECT_TRUE(inFile->Invoke("PDFCreate", CallKind::Method, path).ToBool());
+  EXPECT_EQ(path[0].ToString(), dir / "file.pdf");
+  inFile->Call("NewPage", 0);
+  inFile->Call("PDFClose");
+  Variant none = inFile->Call("GetPDFStream");
+  ASSERT_EQ(none.Type(), VarType::ByteArray);
+  EXPECT_TRUE(none.ToBytes().empty()) << "file mode";
+  EXPECT_EQ(pdftest::CheckPdf(dir / "file.pdf"), "");
+}
+
+TEST(PdfAutomation, TextCodesTakeAnArray) {
+  auto doc = std::make_shared<pdf::cPDF>();
+  ASSERT_TRUE(doc->Call("PDFCreate").ToBool());
+  doc->Call("NewPage", 0);
+  auto array = [](std::vector<Variant> items) { return Variant(std::move(items)); };
+  doc->Call("WTextCode", pdf::BeginText, array({}));
+  doc->Call("WTextCode", pdf::SetPos, array({10.5, std::int16_t{42}}));
+  doc->Call("WTextCode", pdf::TextShow, array({"AB"}));
+  EXPECT_EQ(ErrorOf([&] { doc->Call("WTextCode", pdf::SetPos, array({1.0})); }), 9);
+  EXPECT_EQ(ErrorOf([&] { doc->Call("WTextCode", pdf::TextShow, "AB"); }), 13);
+  doc->Call("WTextCode", pdf::EndText, array({}));
+  doc->Call("PDFClose");
+  auto v = doc->GetPDFStream();
+  EXPECT_EQ(pdftest::PageContent(std::string(v.begin(), v.end())),
+            pdftest::Lines({"BT", "10.5 800 Td", "<4142> Tj", "ET"}));
+}
+
+TEST(PdfAutomation, LoadImageFromBytesOrAPictureControl) {
+  const auto bmp = AsBytes(pdftest::MakeBmp(2, 1, {255, 0, 0, 0, 0, 255}));
+  auto doc = std::make_shared<pdf::cPDF>();
+  ASSERT_TRUE(doc->Call("PDFCreate").ToBool());
+  doc->Call("LoadImage", bmp, "Bytes");
+  doc->Call("LoadImage", std::make_shared<PictureBox>(bmp), "Control", true);
+  EXPECT_EQ(ErrorOf([&] { doc->Call("LoadImage", "not a picture", "x"); }), 13);
+  EXPECT_EQ(ErrorOf([&] { doc->Call("LoadImage", platform::ObjectRef(), "x"); }), 91);
+  EXPECT_EQ(ErrorOf([&] { doc->Call("LoadImage", AsBytes("GIF"), "x"); }), 481);
+  doc->Call("NewPage", 0);
+  doc->Call("WImage", 100, 50, 20, 40, "Bytes");
+  doc->Call("WImage", 200, 50, 20, 40, "Control");
+  doc->Call("PDFClose");
+  auto v = doc->GetPDFStream();
+  std::string bytes(v.begin(), v.end());
+  const std::string head = "/BitsPerComponent 8\r/ColorSpace /DeviceRGB\r/Filter []\r/Width 2\r/Height 1\r"
+                           "/Length 6\r>>\rstream\r\n";
+  EXPECT_NE(bytes.find("/Name /Bytes\r" + head + "\xFF\x00\x00\x00\x00\xFF\r"s), std::string::npos);
+  EXPECT_NE(bytes.find("/Name /Control\r" + head + "\x39\x39\x39\x12\x12\x12\r"), std::string::npos) << "grey";
+  EXPECT_EQ(pdftest::CheckPdfBytes(bytes), "");
+}
+
+TEST(PdfAutomation, ListsAnswerTheirDefaultMember) {
+  auto doc = std::make_shared<pdf::cPDF>();
+  auto fonts = doc->Get("Fonts").As<pdf::cFonts>();
+  auto f1 = fonts->Call("Add", "F1", "Helvetica", 1).As<pdf::cFont>();
+  EXPECT_EQ(fonts->Call("", "f1").As<pdf::cFont>(), f1);
+  EXPECT_EQ(fonts->Get("", 1).As<pdf::cFont>(), f1);
+  auto pages = std::make_shared<pdf::cPaginas>();
+  pages->Call("Add", 842, 595);
+  EXPECT_EQ(pages->Get("", 1).As<pdf::cObjeto>()->Width(), 595);
+  EXPECT_EQ(ErrorOf([&] { pages->Get("", 2); }), 9);
+  for (platform::ObjectRef list : {platform::ObjectRef(std::make_shared<pdf::cObjetos>()),
+                                   platform::ObjectRef(std::make_shared<pdf::cImagenes>()),
+                                   platform::ObjectRef(std::make_shared<pdf::cBloques>())})
+    EXPECT_EQ(ErrorOf([&] { list->Get("", 1); }), 9) << list->Class().Name();
 }
