@@ -19,6 +19,8 @@ function(velmora_test name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Test code gains nothing from heavy optimisation and compiles much faster without it.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
   target_compile_definitions(${name} PRIVATE
     VELMORA_APP_DIR="${VELMORA_APP_DIR}"
     VELMORA_BUILD_DIR="${CMAKE_BINARY_DIR}"

@@ -128,7 +128,10 @@ bool CAuditor::StoreInDelayed(const std::string& strIdPrescripcion) {
   common::StandardHandler(kName, [&] {
     if (!enable_) return;  // with auditing off no answer counts as late
     CheckIdentifier(strIdPrescripcion, kName);
-    result = !common::GetPrivateProfileStringEx(OutputFileName(), strIdPrescripcion, kAnswerSource).empty();
+    // Only a fallback answer ("xml", "int") makes the sender's answer late: with
+    // "srv" the facade has taken the sender's own file and is reading it.
+    const std::string source = common::GetPrivateProfileStringEx(OutputFileName(), strIdPrescripcion, kAnswerSource);
+    result = source == ReceivedText(rcvXML) || source == ReceivedText(rcvInternal);
   });
   trace.SetResult(result ? "True" : "False");
   return result;

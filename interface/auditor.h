@@ -54,8 +54,9 @@ class CAuditor : public platform::Object {
             std::optional<ReceivedTypeEnum> intResponse = std::nullopt,
             std::optional<std::string> strTextResponse = std::nullopt);
 
-  // Whether the facade has already given its caller an answer for the
-  // identifier. Always False while auditing is off.
+  // Whether the facade has already given its caller a fallback answer
+  // ("xml" or "int") for the identifier, so that the sender's answer is late.
+  // Always False while auditing is off.
   bool StoreInDelayed(const std::string& strIdPrescripcion);
 
  private:

@@ -2,11 +2,13 @@
 #include "common/error_item.h"
 #include "interface/auditor.h"
 #include "interface/config.h"
+#include "interface/facade.h"
 #include "interface/file_admin.h"
 #include "interface/listado_dispensaciones.h"
 #include "interface/peticion_dispensacion.h"
 #include "interface/resp_dispensaciones.h"
 #include "interface/respuesta_peticion.h"
+#include "interface/sender.h"
 #include "pdf/barcode/barcode128.h"
 #include "pdf/barcode/c128.h"
 #include "pdf/barcode/col_c128.h"
@@ -28,6 +30,8 @@ VELMORA_MODULE("Interface", 2, 1,
                {"CRespuestaPeticion", platform::Make<dispensing::CRespuestaPeticion>},
                {"CRespDispensaciones", platform::Make<dispensing::CRespDispensaciones>},
                {"CRespError", platform::Make<dispensing::CRespError>},
+               {"CInterface", platform::Make<dispensing::CInterface>},
+               {"CExecutor", platform::Make<dispensing::CExecutor>},
                {"C128", platform::Make<barcode::C128>},
                {"colC128", platform::Make<barcode::colC128>},
                {"BarCode128", platform::Make<barcode::BarCode128>},

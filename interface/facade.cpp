@@ -1,0 +1,279 @@
+#include "interface/facade.h"
+
+#include <chrono>
+#include <vector>
+
+#include "common/handler.h"
+#include "common/log.h"
+#include "common/routines.h"
+#include "common/system_errors.h"
+#include "interface/auditor.h"
+#include "interface/config.h"
+#include "interface/file_admin.h"
+#include "interface/identifier.h"
+#include "interface/xml_text.h"
+#include "platform/files.h"
+#include "platform/hooks.h"
+#include "platform/module.h"
+#include "platform/process.h"
+
+namespace dispensing {
+namespace {
+
+constexpr const char* kInitialize = "CInterface.Class_Initialize";
+constexpr const char* kTerminate = "CInterface.Class_Terminate";
+constexpr const char* kSingle = "CInterface.SolicitudDispensacion";
+constexpr const char* kBatch = "CInterface.SolicitudDispensaciones";
+constexpr const char* kWait = "CInterface.WaitResponse";
+constexpr const char* kAlIniciar = "AlIniciarSolicitudDispensacion";
+constexpr const char* kAlTerminar = "AlTerminarSolicitudDispensacion";
+constexpr std::int32_t kObjectVariableNotSet = 91;  // a request passed as Nothing
+constexpr std::int32_t kActionNotSupported = 445;
+
+// Between two passes of the wait: long enough to cost almost no processor,
+// short enough that a marked answer is seen within milliseconds.
+constexpr std::chrono::milliseconds kWaitPass{5};
+
+void Log(const std::string& line) { common::objLog().Writeln(line); }
+
+// Elapsed milliseconds as whole seconds, halves to the even number.
+std::int64_t WholeSeconds(std::int64_t milliseconds) {
+  std::int64_t seconds = milliseconds / 1000, rest = milliseconds % 1000;
+  if (rest > 500 || (rest == 500 && seconds % 2 != 0)) ++seconds;
+  return seconds;
+}
+
+// Which answer the caller gets once the wait is over, and from which file.
+struct AnswerChoice {
+  ResponseTypeEnum type;
+  std::string file;  // empty for the internal answer
+  ReceivedTypeEnum audit;
+};
+
+AnswerChoice ChooseAnswer(bool received, const std::string& answerFile, bool defaultExists,
+                          const std::string& defaultFile) {
+  if (received) return {rspReceived, answerFile, rcvService};
+  if (defaultExists) return {rspDefault, defaultFile, rcvXML};
+  return {rspInternal, {}, rcvInternal};
+}
+
+void RemoveExchangedFiles(CFileAdmin& files, const std::string& id, ResponseTypeEnum type) {
+  CConfig& config = objConfig();
+  if (config.EliminarXMLPeticion() != 0) files.DeleteFromSended(id);
+  if (type == rspReceived && config.EliminarXMLRespuesta() != 0) files.DeleteFromReceived(id);
+}
+
+}  // namespace
+
+CInterface::CInterface() { ConstructMainObject(kInitialize, "", state_); }
+
+CInterface::~CInterface() {
+  common::IgnoreErrors([&] {
+    common::TraceScope trace(kTerminate);
+    state_.client.reset();
+    errors_.reset();
+  });
+}
+
+const platform::ClassInfo& CInterface::Class() const {
+  using C = CInterface;
+  static const auto info = [] {
+    auto table = platform::ClassInfo::Of<C>("CInterface");
+    table.Get("NombreServicio", &C::NombreServicio)
+        .Get("NombreLog", &C::NombreLog)
+        .Get("Errores", &C::Errores)
+        .Property("OpcionesLog", &C::OpcionesLog, &C::SetOpcionesLog)
+        .Property("Opciones", &C::Opciones, &C::SetOpciones)
+        .Get("Enabled", &C::Enabled)
+        .Method("SolicitudDispensacion", &C::SolicitudDispensacion)
+        .Method("SolicitudDispensaciones", &C::SolicitudDispensaciones)
+        .Event("AlConectar")
+        .Event("AlTerminarLeerIni")
+        .Event(kAlIniciar)
+        .Event(kAlTerminar);
+    return table;
+  }();
+  return info;
+}
+
+std::string CInterface::NombreServicio() {
+  Log("Recuperado el valor '" + state_.servicio + "' para la propiedad NombreServicio");
+  return state_.servicio;
+}
+
+std::string CInterface::NombreLog() {
+  Log("Recuperado el valor '" + state_.logFile + "' para la propiedad NombreLog");
+  return state_.logFile;
+}
+
+common::CError& CInterface::OwnErrors() {
+  if (!errors_) errors_ = std::make_shared<common::CError>();
+  return *errors_;
+}
+
+std::shared_ptr<platform::Collection> CInterface::Errores() { return OwnErrors().Errores(); }
+
+std::int32_t CInterface::OpcionesLog() const { return common::objLog().Options(); }
+void CInterface::SetOpcionesLog(std::int32_t value) { common::objLog().SetOptions(value); }
+
+std::shared_ptr<CRespuestaPeticion> CInterface::SolicitudDispensacion(
+    std::shared_ptr<CPeticionDispensacion> objPeticionDispensacion) {
+  auto answer = std::make_shared<CRespuestaPeticion>();
+  std::string id;
+  bool ok = false;
+  {
+    common::TraceScope trace(kSingle);
+    ok = common::StandardHandler(
+        kSingle,
+        [&] {
+          if (!objPeticionDispensacion) platform::Raise(kObjectVariableNotSet, kSingle);
+          CPeticionDispensacion& request = *objPeticionDispensacion;
+          if (TrimBlanks(request.IDPrescripcion()).empty()) request.SetIDPrescripcion(MakeItpIdentifier(request));
+          id = request.IDPrescripcion();
+          Log(std::string(kSingle) + ":Iniciando una solicitud de dispensación " + id);
+          if (!state_.enabled) common::RaiseSystemError(common::kErrInterfaceDisabled, kSingle);
+          if (!request.RequiredFields()) common::RaiseSystemError(common::kErrRequiredFields, kSingle);
+          if (!IsValidIdentifier(id)) common::RaiseSystemError(common::kErrNoPrescriptionId, kSingle);
+
+          CFileAdmin files;
+          const std::string requestFile = files.GetSendedPath() + id + ".xml";
+          const std::string answerFile = files.GetReceivedPath() + id + ".xml";
+          files.MakeAuditor();
+          objAuditor().Save(id, audHeader);
+          files.MakeSended();
+          if (!request.ToXMLFile(requestFile)) common::RaiseSystemError(common::kErrCannotExportRequest, kSingle);
+          objAuditor().Save(id, audMarkPetitionDone);
+          RaiseEvent(kAlIniciar, {platform::Variant(id)});
+
+          const bool received = RunExecutor(kSingle, id, false);
+          const AnswerChoice choice = ChooseAnswer(received, answerFile, files.ExistDefaultResponseFile(),
+                                                   files.DefaultResponseFile());
+          objAuditor().Save(id, audSetResponse, choice.audit);
+          if (choice.file.empty()) answer->SetInternalResponse(true);
+          else answer->FromXMLFile(choice.file);  // an unreadable file leaves its errors, not a failure
+          RemoveExchangedFiles(files, id, choice.type);
+          RaiseEvent(kAlTerminar, {platform::Variant(received), platform::Variant(std::int32_t{choice.type})});
+        },
+        [&](const platform::Error&) {
+          answer = std::make_shared<CRespuestaPeticion>();
+          answer->SetInternalResponse(false);
+        });
+    common::HandOver(OwnErrors());
+    answer->SetDatosValidos(ok);
+    trace.SetResult(ok ? "True" : "False");
+  }
+  return answer;
+}
+
+std::shared_ptr<CRespDispensaciones> CInterface::SolicitudDispensaciones(
+    std::shared_ptr<CListadoDispensaciones> objListaDispensaciones, std::optional<bool> Imprimir) {
+  auto answer = std::make_shared<CRespDispensaciones>();
+  bool ok = false;
+  {
+    common::TraceScope trace(kBatch);
+    ok = common::StandardHandler(
+        kBatch,
+        [&] {
+          Log(std::string(kBatch) + ":Iniciando una solicitud de dispensación ");
+          if (Imprimir.value_or(false))  // the dispensing sheet is not part of this module yet
+            platform::Raise(kActionNotSupported, kBatch,
+                            "No se puede imprimir la hoja de dispensación: la impresión no está disponible");
+          if (!state_.enabled) common::RaiseSystemError(common::kErrInterfaceDisabled, kBatch);
+          if (!objListaDispensaciones) platform::Raise(kObjectVariableNotSet, kBatch);
+          const auto requests = objListaDispensaciones->Requests();
+          if (requests.empty()) common::RaiseSystemError(common::kErrNothingToDispense, kBatch);
+          const std::string id = "MD__" + requests.front()->IDPrescripcion();
+          if (!IsValidIdentifier(id)) common::RaiseSystemError(common::kErrNoPrescriptionId, kBatch);
+
+          CFileAdmin files;
+          const std::string requestFile = files.GetSendedPath() + id + ".xml";
+          const std::string answerFile = files.GetReceivedPath() + id + ".xml";
+          files.MakeAuditor();
+          objAuditor().Save(id, audHeader);
+          files.MakeSended();
+          Log(std::string(kBatch) + ":MakeAuditor " + (files.MakeAuditor() ? "True" : "False"));
+          if (!objListaDispensaciones->ToXMLFile(requestFile))
+            common::RaiseSystemError(common::kErrCannotExportRequest, kBatch);
+          objAuditor().Save(id, audMarkPetitionDone);
+          RaiseEvent(kAlIniciar, {platform::Variant(id)});
+
+          const bool received = RunExecutor(kBatch, id, true);
+          // The facade has the answer now: it no longer carries the completion mark.
+          if (received && platform::FileExists(answerFile)) platform::SetAttr(answerFile, platform::attr::kArchive);
+          const AnswerChoice choice = ChooseAnswer(received, answerFile, files.ExistDefaultResponseArchive(),
+                                                   files.DefaultResponseArchive());
+          objAuditor().Save(id, audSetResponse, choice.audit);
+          if (choice.file.empty()) answer->SetInternalResponse(true);
+          else answer->FromXMLFile(choice.file);
+          RemoveExchangedFiles(files, id, choice.type);
+          RaiseEvent(kAlTerminar, {platform::Variant(received), platform::Variant(std::int32_t{choice.type})});
+        },
+        [&](const platform::Error&) {
+          answer = std::make_shared<CRespDispensaciones>();
+          answer->SetInternalResponse(false);
+        });
+    common::HandOver(OwnErrors());
+    answer->SetDatosValidos(ok);
+    trace.SetResult(ok ? "True" : "False");
+  }
+  return answer;
+}
+
+bool CInterface::RunExecutor(const std::string& procedure, const std::string& id, bool batch) {
+  CFileAdmin files;
+  // An answer left by an earlier request of this identifier must never be
+  // taken for this one's.
+  files.DeleteFromReceived(id);
+  if (!files.ExistExecutorFile()) common::RaiseSystemError(common::kErrExecutorMissing, procedure);
+  const std::string folder = platform::ModuleFolder();
+  // An argument vector, never a shell: the identifier cannot change the command.
+  std::vector<std::string> argv{common::AddBackslash(folder) + "executor", "IDPres=" + id};
+  if (batch) argv.emplace_back("MD");
+  platform::StartHidden(argv, folder);
+  return WaitResponse(id);
+}
+
+bool CInterface::WaitResponse(const std::string& id) {
+  common::TraceScope trace(kWait);
+  bool found = false;
+  common::StandardHandler(kWait, [&] {
+    CConfig& config = objConfig();
+    const std::int16_t interval = config.IntervaloComprobacion();
+    const std::int16_t limit = config.PeticionTimeOut();
+    CFileAdmin files;
+    const std::string answerBase = files.GetReceivedPath() + id;
+    const std::string answerFile = answerBase + ".xml";
+    const auto start = std::chrono::steady_clock::now();
+    std::int64_t elapsed = 0;
+    while (elapsed < limit && !found) {
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      elapsed = WholeSeconds(ms);
+      if (interval == 0) platform::Raise(platform::err::kDivisionByZero, kWait);
+      if (elapsed % interval == 0 && files.ExistResponseFile(id)) {
+        try {
+          const std::uint32_t attributes = platform::GetAttr(answerFile);
+          Log("CInterface.WaitResponse: Hemos encontrado el fichero pero esta liberado???? el fichero --> " +
+              answerBase + " con los atributos " + std::to_string(attributes));
+          found = attributes == platform::attr::kHidden;
+        } catch (const platform::Error&) {
+          // Gone between the two looks: not there yet for this pass.
+        }
+      }
+      platform::DoEvents();
+      if (!found) platform::Sleep(kWaitPass);
+    }
+    // No answer file is 53, file not found, also while Recibidos/ does not exist yet.
+    if (!platform::FileExists(answerFile)) platform::Raise(platform::err::kFileNotFound, kWait);
+    const std::uint32_t attributes = platform::GetAttr(answerFile);
+    Log("CInterface.WaitResponse: antes del ultimo objFileAdmin.ExistResponseFile --> " + std::to_string(attributes));
+    if (!found || attributes != platform::attr::kHidden) {
+      Log("CInterface.WaitResponse: dentro del if --> " + std::to_string(attributes));
+      found = files.ExistResponseFile(id);
+    }
+  }, [&](const platform::Error&) { found = false; });
+  trace.SetResult(found ? "True" : "False");
+  return found;
+}
+
+}  // namespace dispensing

@@ -1,0 +1,232 @@
+#include "interface/sender.h"
+
+#include <optional>
+
+#include "common/log.h"
+#include "common/routines.h"
+#include "common/system_errors.h"
+#include "interface/auditor.h"
+#include "interface/config.h"
+#include "interface/file_admin.h"
+#include "interface/identifier.h"
+#include "interface/resp_dispensaciones.h"
+#include "interface/respuesta_peticion.h"
+#include "platform/convert.h"
+#include "platform/files.h"
+#include "platform/xml/document.h"
+
+namespace dispensing {
+namespace {
+
+constexpr const char* kInitialize = "CExecutor.Class_Initialize";
+constexpr const char* kTerminate = "CExecutor.Class_Terminate";
+constexpr const char* kConnect = "CExecutor.ConectarServicio";
+
+std::string BoolText(bool value) { return value ? "True" : "False"; }
+
+// The texts and names that tell the single request from the batch.
+struct Road {
+  const char* procedure;  // trace name and error source
+  const char* operation;  // the service operation
+  const char* receiving;  // the receiving line, which carries no object prefix
+};
+constexpr Road kSingleRoad{"CExecutor.SolicitudDispensacion", "SolicitudDispensacion",
+                           "SolicitudDispensacion:Recibiendo mensaje SOAP 'RespuestaPeticion' "};
+constexpr Road kBatchRoad{"CExecutor.SolicitudDispensaciones", "SolicitudDispensacionMasiva",
+                          "SolicitudDispensaciones:Recibiendo mensaje SOAP 'RespuestaPeticion' "};
+
+}  // namespace
+
+CExecutor::CExecutor() { ConstructMainObject(kInitialize, Prefix(), state_); }
+
+CExecutor::~CExecutor() {
+  common::IgnoreErrors([&] {
+    common::TraceScope trace(kTerminate);
+    state_.client.reset();
+    errors_.reset();
+  });
+}
+
+const platform::ClassInfo& CExecutor::Class() const {
+  using C = CExecutor;
+  static const auto info = [] {
+    auto table = platform::ClassInfo::Of<C>("CExecutor");
+    table.Get("Conectado", &C::Conectado)
+        .Get("NombreServicio", &C::NombreServicio)
+        .Get("NombreLog", &C::NombreLog)
+        .Get("DatosEnviados", &C::DatosEnviados)
+        .Get("Errores", &C::Errores)
+        .Property("OpcionesLog", &C::OpcionesLog, &C::SetOpcionesLog)
+        .Property("Opciones", &C::Opciones, &C::SetOpciones)
+        .Get("Enabled", &C::Enabled)
+        .Property("IDPrescripcion", &C::IDPrescripcion, &C::SetIDPrescripcion)
+        .Method("ConectarServicio", &C::ConectarServicio)
+        .Method("SolicitudDispensacion", &C::SolicitudDispensacion)
+        .Method("SolicitudDispensaciones", &C::SolicitudDispensaciones)
+        .Event("AlConectar")
+        .Event("AlTerminarLeerIni")
+        .Event("AlIniciarSolicitudDispensacion")
+        .Event("AlTerminarSolicitudDispensacion");
+    return table;
+  }();
+  return info;
+}
+
+void CExecutor::Log(const std::string& text) const { common::objLog().Writeln(Prefix() + text); }
+
+bool CExecutor::Conectado() {
+  Log("Recuperado el valor '" + BoolText(connected_) + "' para la propiedad Conectado");
+  return connected_;
+}
+
+std::string CExecutor::NombreServicio() {
+  Log("Recuperado el valor '" + state_.servicio + "' para la propiedad NombreServicio");
+  return state_.servicio;
+}
+
+std::string CExecutor::NombreLog() {
+  Log("Recuperado el valor '" + state_.logFile + "' para la propiedad NombreLog");
+  return state_.logFile;
+}
+
+bool CExecutor::DatosEnviados() {
+  Log("Recuperado el valor '" + BoolText(dataSent_) + "' para la propiedad DatosEnviados");
+  return dataSent_;
+}
+
+common::CError& CExecutor::OwnErrors() {
+  if (!errors_) errors_ = std::make_shared<common::CError>();
+  return *errors_;
+}
+
+std::shared_ptr<platform::Collection> CExecutor::Errores() { return OwnErrors().Errores(); }
+
+std::int32_t CExecutor::OpcionesLog() const { return common::objLog().Options(); }
+void CExecutor::SetOpcionesLog(std::int32_t value) { common::objLog().SetOptions(value); }
+
+bool CExecutor::ConectarServicio() {
+  common::TraceScope trace(kConnect);
+  bool result = false;
+  PrefixedHandler(
+      Prefix(), kConnect,
+      [&] {
+        if (connected_) {
+          Log(std::string(kConnect) + ":El servicio ya está conectado");
+          result = true;
+          return;
+        }
+        Log(std::string(kConnect) + ":Conectando con el servicio web");
+        if (!state_.client) state_.client = std::make_unique<platform::soap::SoapClient>();
+        const std::string& ini = objConfig().IniFile();
+        auto read = [&](const char* key) { return common::GetPrivateProfileStringEx(ini, "Proxy", key); };
+        const bool proxyOn = platform::ToInteger(std::string_view(read("UtilizarProxy"))) != 0;
+        const std::string timeOut = read("TimeOut");
+        platform::soap::SoapClient& client = *state_.client;
+        if (proxyOn) {
+          const std::string server = read("Servidor");
+          const std::string port = read("Puerto");
+          const std::string user = read("Usuario");
+          const std::string password = read("Password");
+          const bool useProxy = platform::ToInteger(std::string_view(read("UsarProxy"))) != 0;
+          client.mssoapinit(state_.servicio);
+          client.ConnectorProperty("UseProxy", platform::Variant(useProxy));
+          client.ConnectorProperty("ProxyPort", platform::Variant(platform::ToLong(std::string_view(port))));
+          client.ConnectorProperty("ProxyServer", platform::Variant(server));
+          client.ConnectorProperty("ProxyUser", platform::Variant(user));
+          client.ConnectorProperty("ProxyPassword", platform::Variant(password));
+          if (platform::IsNumeric(timeOut))
+            client.ConnectorProperty("Timeout", platform::Variant(platform::ToLong(std::string_view(timeOut))));
+        } else {
+          client.mssoapinit(state_.servicio);
+        }
+        connected_ = true;
+        RaiseEvent("AlConectar");
+        result = true;
+      },
+      [&](const platform::Error&) {
+        result = false;
+        connected_ = false;
+      });
+  trace.SetResult(BoolText(result));
+  return result;
+}
+
+bool CExecutor::SolicitudDispensacion(const std::string& strIdPrescripcion) { return Send(strIdPrescripcion, false); }
+
+bool CExecutor::SolicitudDispensaciones(const std::string& strIdPrescripcion) { return Send(strIdPrescripcion, true); }
+
+bool CExecutor::Send(const std::string& id, bool batch) {
+  const Road& road = batch ? kBatchRoad : kSingleRoad;
+  const std::string procedure = road.procedure;
+  common::TraceScope trace(procedure);
+  bool result = false;
+  Log(procedure + ":Iniciando la solicitud de dispensación " + id);
+  PrefixedHandler(
+      Prefix(), procedure,
+      [&] {
+        if (!state_.enabled) common::RaiseSystemError(common::kErrInterfaceDisabled, procedure);
+        RaiseEvent("AlIniciarSolicitudDispensacion");
+        // The identifier names files: one that could reach outside the
+        // exchange folders touches none.
+        if (!IsValidIdentifier(id)) common::RaiseSystemError(common::kErrNoPrescriptionId, procedure);
+
+        CFileAdmin files;
+        platform::xml::Document request;
+        if (batch) {
+          common::objLog().Writeln(procedure + " SendedPath : " + files.GetSendedPath());
+          common::objLog().Writeln(procedure + " strIdPrescripcion : " + id);
+        }
+        if (!request.Load(files.GetSendedPath() + id + ".xml"))
+          common::RaiseSystemError(common::kErrCannotLoadXml, procedure);
+        if (!ConectarServicio()) common::RaiseSystemError(common::kErrCannotConnect, procedure);
+
+        Log(procedure + ":Enviando mensaje SOAP 'PeticionDispensacion' " + id);
+        files.MakeAuditor();
+        objAuditor().Save(id, audMarkMsgSended);
+        std::optional<platform::xml::NodeList> nodes =
+            state_.client->Invoke(road.operation, request.documentElement().childNodes());
+        dataSent_ = true;
+        objAuditor().Save(id, audMarkMsgReceived);
+        objConfig().UpdateAndSaveSended();
+        if (!nodes) common::RaiseSystemError(common::kErrNoAnswer, procedure);
+
+        common::objLog().Writeln(id + " " + road.receiving + id);
+        objConfig().UpdateAndSaveReceived();
+
+        const std::string answerFile = files.GetReceivedPath() + id + ".xml";
+        auto writeAnswer = [&](auto& answer, bool read) {
+          if (!read) common::RaiseSystemError(common::kErrNoAnswer, procedure);
+          files.MakeReceived();
+          Log(procedure + ":Antes de escribir en el fichero");
+          // ToXMLFile writes under a temporary name and renames it into place,
+          // so the file the facade can see is always complete.
+          if (!answer.ToXMLFile(answerFile)) common::RaiseSystemError(common::kErrCannotExportAnswer, procedure);
+        };
+        if (batch) {
+          auto answer = std::make_shared<CRespDispensaciones>();
+          writeAnswer(*answer, answer->IObject_FromXML(*nodes));
+        } else {
+          auto answer = std::make_shared<CRespuestaPeticion>();
+          writeAnswer(*answer, answer->FromXML(*nodes));
+        }
+        Log(procedure + ":DESPUES de escribir en el fichero");
+        Log("CExecutor.SolicitudDispensacion:Antes de poner la propiedad a hidden");
+
+        // Asked after the file is complete and before it is marked: an answer
+        // the facade can find marked has never been judged late.
+        const bool late = objAuditor().StoreInDelayed(id);
+        platform::SetAttr(answerFile, platform::attr::kHidden);
+        if (late) {
+          files.MakeDelayed();
+          files.MoveToDelayed(files.GetReceivedPath(), id + ".xml");
+        }
+        RaiseEvent("AlTerminarSolicitudDispensacion");
+        result = true;
+      },
+      [](const platform::Error&) {});
+  common::HandOver(OwnErrors());
+  trace.SetResult(BoolText(result));
+  return result;
+}
+
+}  // namespace dispensing

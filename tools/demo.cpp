@@ -1,0 +1,83 @@
+// The demo's main road, as a caller of the modules walks it: everything is
+// created by ProgID and called by name, exactly as the front end will.
+//   demo OUTPUT.pdf [TIS]
+#include <cstdio>
+#include <string>
+
+#include "platform/automation.h"
+#include "platform/module.h"
+
+VELMORA_PROGRAM("demo", 1, 0)
+
+namespace {
+
+using platform::CreateObject;
+using platform::ObjectRef;
+using platform::Variant;
+
+void PrintErrors(const ObjectRef& owner) {
+  auto errors = owner->Get("Errores").ToObject();
+  for (std::int32_t i = 1; i <= errors->Get("Count").ToLong(); ++i) {
+    auto item = errors->Call("Item", i).ToObject();
+    std::printf("  error %d: %s\n", item->Get("Number").ToLong(), item->Get("Description").ToString().c_str());
+  }
+}
+
+// The patient's pending prescriptions; the identifier of the first, if any.
+std::string ListPrescriptions(const std::string& tis, bool future) {
+  ObjectRef argument = CreateObject("Initiator.CArgument");
+  argument->Put("TIS", Variant(tis));
+  argument->Put("Usuario", Variant("farmacia"));
+  argument->Put("Password", Variant("demo"));
+  ObjectRef query = CreateObject("Initiator.CInitiator");
+  ObjectRef result = query->Call("RecuperarPrescripciones", argument, future).ToObject();
+  std::printf("%s prescriptions of %s:\n", future ? "Future" : "Pending", tis.c_str());
+  if (!result || !result->Get("DatosValidos").ToBool()) {
+    PrintErrors(query);
+    return {};
+  }
+  auto records = result->Get("Registros").ToObject();
+  std::string first;
+  for (std::int32_t i = 1; i <= records->Get("Count").ToLong(); ++i) {
+    auto p = records->Call("Item", i).ToObject();
+    std::printf("  %s  %s  product %s  packages %s\n", p->Get("IDPrescripcion").ToString().c_str(),
+                p->Get("FechaPrescripcion").ToString().c_str(), p->Get("CodigoProducto").ToString().c_str(),
+                p->Get("EnvasesPrescritos").ToString().c_str());
+    if (first.empty()) first = p->Get("IDPrescripcion").ToString();
+  }
+  return first;
+}
+
+void WriteSamplePdf(const std::string& path, const std::string& text) {
+  ObjectRef pdf = CreateObject("Interface.cPDF");
+  Variant file(path);
+  Variant args[] = {file};
+  pdf->Invoke("PDFCreate", platform::CallKind::Method, args);
+  pdf->Get("Fonts").ToObject()->Call("Add", "F1", "Helvetica", 1);
+  pdf->Call("NewPage", 0);
+  pdf->Call("WTextBox", 60, 40, 40, 500, text, "F1", 14);
+  ObjectRef pdf417 = CreateObject("Interface.cPDF417");
+  std::string rows = pdf417->Call("CodigoPDF", text).ToString();
+  pdf->Call("WTextBox", 110, 40, 300, 500, "PDF417 rows for the barcode font:\r\n" + rows, "F1", 8);
+  pdf->Call("PDFClose");
+  std::printf("Wrote %s\n", path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: demo OUTPUT.pdf [TIS]\n");
+    return 2;
+  }
+  std::string tis = argc > 2 ? argv[2] : "1234567890123456";
+  try {
+    std::string first = ListPrescriptions(tis, false);
+    ListPrescriptions(tis, true);
+    WriteSamplePdf(argv[1], "Paciente " + tis + (first.empty() ? "" : ", receta " + first));
+  } catch (const platform::Error& e) {
+    std::fprintf(stderr, "demo: (%d) %s\n", e.Number, e.Description.c_str());
+    return 1;
+  }
+  return 0;
+}
