@@ -48,6 +48,38 @@ std::string ListPrescriptions(const std::string& tis, bool future) {
   return first;
 }
 
+// Dispenses one prescription as a batch of one, as the front end does.
+void Dispense(const std::string& tis, const std::string& id, const std::string& product) {
+  ObjectRef request = CreateObject("Interface.CPeticionDispensacion");
+  const std::pair<const char*, std::string> fields[] = {
+      {"IDPrescripcion", id},  {"CodigoDispensado", product}, {"EnvasesDispensados", "1"},
+      {"Importe", "12.50"},    {"ImporteAportacion", "5.00"},  {"IdFarmacia", "F0001"},
+      {"IdProvincia", "48"},   {"IdUsuario", "farmacia"},     {"ClaveUsuario", "demo"},
+      {"IdFarmaceutico", "1"}, {"NumeroReceta", id},          {"Tis", tis},
+      {"Idioma", "1"},
+      {"FechaDispensacion", "2024/03/15"},
+  };
+  for (const auto& [name, value] : fields) request->Put(name, Variant(value));
+  ObjectRef list = CreateObject("Interface.CListadoDispensaciones");
+  list->Call("aniadirDispensacion", request);
+  ObjectRef facade = CreateObject("Interface.CInterface");
+  ObjectRef answer = facade->Call("SolicitudDispensaciones", list).ToObject();
+  std::printf("Dispensing %s (product %s): ", id.c_str(), product.c_str());
+  if (!answer || !answer->Get("DatosValidos").ToBool()) {
+    std::printf("failed\n");
+    PrintErrors(facade);
+    return;
+  }
+  if (answer->Get("DispensacionRealizada").ToBool()) {
+    std::printf("OK\n");
+    return;
+  }
+  std::printf("incidences\n");
+  auto results = answer->Get("ResultadoDispensacion").ToObject();
+  for (std::int32_t i = 1; i <= results->Get("Count").ToLong(); ++i)
+    std::printf("  %s\n", results->Call("Item", i).ToObject()->Get("Description").ToString().c_str());
+}
+
 void WriteSamplePdf(const std::string& path, const std::string& text) {
   ObjectRef pdf = CreateObject("Interface.cPDF");
   Variant file(path);
@@ -74,6 +106,8 @@ int main(int argc, char** argv) {
   try {
     std::string first = ListPrescriptions(tis, false);
     ListPrescriptions(tis, true);
+    if (!first.empty()) Dispense(tis, first, "650671");
+    Dispense(tis, "20240003", "919191");  // a product the service refuses
     WriteSamplePdf(argv[1], "Paciente " + tis + (first.empty() ? "" : ", receta " + first));
   } catch (const platform::Error& e) {
     std::fprintf(stderr, "demo: (%d) %s\n", e.Number, e.Description.c_str());
