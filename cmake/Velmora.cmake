@@ -1,5 +1,20 @@
 # Helpers shared by the folders' CMakeLists.
 
+# velmora_add_folders([<folder>...]): adds each named subfolder, or every
+# subfolder in name order when none is named, that has a CMakeLists.txt: a
+# part still being written may not have one yet.
+function(velmora_add_folders)
+  set(folders ${ARGN})
+  if(NOT folders)
+    file(GLOB folders LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  endif()
+  foreach(folder ${folders})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      add_subdirectory(${folder})
+    endif()
+  endforeach()
+endfunction()
+
 # velmora_module(<name> SOURCES ... LIBS ...): a loadable module staged into
 # the app folder as <name>.so, exporting only its factory.
 function(velmora_module name)

@@ -4,7 +4,7 @@
 #include "common/log.h"
 #include "common/system_errors.h"
 #include "initiator/namespace_text.h"
-#include "initiator/text.h"
+#include "common/xml_text.h"
 #include "platform/convert.h"
 
 namespace initiator {
@@ -45,12 +45,12 @@ std::string CArgument::ToString() {
     std::string out;
     out.reserve(256 + usuario_.size() + password_.size() + tis_.size() + NamespaceText().size());
     out.append("<").append(kRoot).append(" ").append(NamespaceText()).append(">");
-    out += FieldElement("usuario", usuario_);
-    out += FieldElement("passwd", password_);
-    out += FieldElement("idioma", std::to_string(idioma_));
-    out += FieldElement("TIS", tis_);
-    out += FieldElement("fecha", fechaDigits_);
-    out.append("</").append(kRoot).append(">").append(kLineEnd);
+    out += common::FieldElement("usuario", usuario_);
+    out += common::FieldElement("passwd", password_);
+    out += common::FieldElement("idioma", std::to_string(idioma_));
+    out += common::FieldElement("TIS", tis_);
+    out += common::FieldElement("fecha", fechaDigits_);
+    out.append("</").append(kRoot).append(">").append(common::kLineEnd);
     text = std::move(out);
   });
   return text;

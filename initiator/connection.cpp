@@ -4,7 +4,7 @@
 #include "common/log.h"
 #include "initiator/initiator.h"
 #include "initiator/namespace_text.h"
-#include "initiator/text.h"
+#include "common/xml_text.h"
 #include "platform/convert.h"
 
 namespace initiator {
@@ -24,9 +24,10 @@ bool CInitiator::ConectarServicio() {
       SetNamespaceText(Ini("Configuracion", "EsquemaXML"));
       log.Writeln("ConectarServicio:: antes de coger las propiedades del proxy: ");
       const bool proxy = platform::ToInteger(std::string_view(Ini("Proxy", "UtilizarProxy"))) != 0;
-      log.Writeln(std::string("ConectarServicio:: Conexion Proxy: ") + BooleanText(proxy));
+      log.Writeln(std::string("ConectarServicio:: Conexion Proxy: ") + common::BooleanText(proxy));
       if (NamespaceText().empty()) SetNamespaceText(BuiltInNamespaces());
-      log.Writeln(std::string("ConectarServicio:: fin cargando propiedades. Conexion Proxy: ") + BooleanText(proxy));
+      log.Writeln(std::string("ConectarServicio:: fin cargando propiedades. Conexion Proxy: ") +
+                  common::BooleanText(proxy));
       if (!client_) platform::Raise(91, kName);
 
       if (proxy) {
@@ -58,7 +59,7 @@ bool CInitiator::ConectarServicio() {
       common::RegisterError(error);
     }
   }
-  common::objTrace().Trace(false, kName, BooleanText(result));
+  common::objTrace().Trace(false, kName, common::BooleanText(result));
   return result;
 }
 

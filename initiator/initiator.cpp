@@ -7,7 +7,7 @@
 #include "initiator/argument.h"
 #include "initiator/owner_only.h"
 #include "initiator/prescripciones.h"
-#include "initiator/text.h"
+#include "common/xml_text.h"
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/module.h"
@@ -82,7 +82,7 @@ std::string CInitiator::Ini(const char* section, const char* key) const {
 }
 
 bool CInitiator::SaveCopyWanted() const {
-  std::optional<double> value = platform::ParseNumber(TrimBlanks(Ini("Initiator", "GuardarPeticionSOAP")));
+  std::optional<double> value = platform::ParseNumber(common::TrimBlanks(Ini("Initiator", "GuardarPeticionSOAP")));
   return value && *value != 0;
 }
 
@@ -118,7 +118,7 @@ std::shared_ptr<CPrescripciones> CInitiator::RecuperarPrescripciones(platform::V
     if (!ConectarServicio()) common::RaiseSystemError(common::kErrCannotConnect, kQuery);
 
     common::objLog().Writeln("CInitiator.consultaPrescripcionesNoDispensadasPorTis. con el xml--> " + shown.xml());
-    common::objLog().Writeln(std::string(kQuery) + ":blnCronico: " + BooleanText(cronico));
+    common::objLog().Writeln(std::string(kQuery) + ":blnCronico: " + common::BooleanText(cronico));
     const char* operation = cronico ? kFuture : kCurrent;
     common::objLog().Writeln(std::string(kQuery) + ":" + operation);
     std::optional<platform::xml::NodeList> answer = client_->Invoke(operation, request.documentElement().childNodes());
@@ -146,7 +146,7 @@ std::shared_ptr<CPrescripciones> CInitiator::RecuperarPrescripciones(platform::V
 
   common::HandOver(*errores_);
   if (!result->DatosValidos() && serviceError) errores_->AddError2(*serviceError);
-  common::objTrace().Trace(false, kQuery, BooleanText(!handled));
+  common::objTrace().Trace(false, kQuery, common::BooleanText(!handled));
   return result;
 }
 

@@ -8,7 +8,7 @@
 #include "initiator/fecha.h"
 #include "initiator/prescripcion.h"
 #include "initiator/reference_table.h"
-#include "initiator/text.h"
+#include "common/xml_text.h"
 #include "platform/convert.h"
 
 namespace initiator {
@@ -76,21 +76,21 @@ bool CPrescripciones::FromXML(const platform::xml::NodeList& nodes) {
     if (!first) platform::Raise(91);  // no node, hence no document
     const ReferenceTable table(first.ownerDocument());
     for (platform::xml::Node node : nodes) {
-      const std::string name = UpperCase(node.nodeName());
+      const std::string name = common::UpperCase(node.nodeName());
       if (name == "CODIGOERROR") {
         const std::string code = node.nodeTypedValue();
         codigoError_ = code.empty() ? 0 : RecuperarCodigo(code);
         common::objLog().Writeln(std::string(kFromXML) + ": ERRROR: " + std::to_string(codigoError_) + " " + code);
       } else if (name == "MENSAJEERROR") {
         // The undefined-code text wins only when the code came first.
-        descripcionError_ =
-            codigoError_ == kUndefinedCode ? std::string(kUndefinedErrorText) : std::string(TrimBlanks(node.nodeTypedValue()));
+        descripcionError_ = codigoError_ == kUndefinedCode ? std::string(kUndefinedErrorText)
+                                                           : std::string(common::TrimBlanks(node.nodeTypedValue()));
       } else if (name == "PRESCRIPCIONES") {
         ReadPrescriptions(node, table);
       }
     }
   });
-  common::objTrace().Trace(false, kFromXML, BooleanText(ok));
+  common::objTrace().Trace(false, kFromXML, common::BooleanText(ok));
   return ok;
 }
 
@@ -99,7 +99,7 @@ void CPrescripciones::ReadPrescriptions(const platform::xml::Node& list, const R
   for (platform::xml::Node item : list.childNodes()) {
     auto prescription = std::make_shared<CPrescripcion>();
     for (platform::xml::Node field : item.childNodes()) {
-      const std::string name = UpperCase(field.nodeName());
+      const std::string name = common::UpperCase(field.nodeName());
       if (name == "IDPRESCRIPCION") prescription->SetIDPrescripcion(RecuperarValorNodo(field, table));
       else if (name == "CODPRODUCTO") prescription->SetCodigoProducto(RecuperarValorNodo(field, table));
       else if (name == "FECHAPRESCRIPCION") prescription->SetFechaPrescripcion(FormatearFecha(RecuperarValorNodo(field, table)));
@@ -120,12 +120,12 @@ std::string CPrescripciones::RecuperarValorNodo(const platform::xml::Node& node,
   // registered and the parse goes on.
   common::StandardHandler(kName, [&] {
     for (platform::xml::Node attribute : node.attributes()) {
-      if (UpperCase(attribute.baseName()) != "HREF") continue;
+      if (common::UpperCase(attribute.baseName()) != "HREF") continue;
       std::string key = attribute.nodeValue();
       std::erase(key, '#');
       value = table.Item(key);
     }
-    if (TrimBlanks(value).empty()) value = node.nodeTypedValue();
+    if (common::TrimBlanks(value).empty()) value = node.nodeTypedValue();
   }, [&](const platform::Error&) { value.clear(); });
   common::objTrace().Trace(false, kName);
   return value;
@@ -133,7 +133,7 @@ std::string CPrescripciones::RecuperarValorNodo(const platform::xml::Node& node,
 
 std::int32_t CPrescripciones::RecuperarCodigo(std::string_view text) {
   std::int32_t code = kUndefinedCode;
-  const std::string upper = UpperCase(text);
+  const std::string upper = common::UpperCase(text);
   for (const auto& [name, number] : kErrorCodes)
     if (upper == name) code = number;
   common::objTrace().Trace(false, "CPrescripciones.RecuperarCodigo");

@@ -8,6 +8,7 @@
 #include "common/log.h"
 #include "common/routines.h"
 #include "common/system_errors.h"
+#include "common/xml_text.h"
 #include "interface/file_admin.h"
 #include "interface/identifier.h"
 #include "platform/convert.h"
@@ -66,8 +67,7 @@ CAuditor::CAuditor() {
 
 CAuditor::~CAuditor() {
   common::IgnoreErrors([] {
-    common::objTrace().Trace(true, "CAuditor.Class_Terminate");
-    common::objTrace().Trace(false, "CAuditor.Class_Terminate");
+    common::TraceScope trace("CAuditor.Class_Terminate");
   });
 }
 
@@ -133,7 +133,7 @@ bool CAuditor::StoreInDelayed(const std::string& strIdPrescripcion) {
     const std::string source = common::GetPrivateProfileStringEx(OutputFileName(), strIdPrescripcion, kAnswerSource);
     result = source == ReceivedText(rcvXML) || source == ReceivedText(rcvInternal);
   });
-  trace.SetResult(result ? "True" : "False");
+  trace.SetResult(common::BooleanText(result));
   return result;
 }
 

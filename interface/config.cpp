@@ -8,6 +8,7 @@
 #include "common/log.h"
 #include "common/routines.h"
 #include "common/system_errors.h"
+#include "common/xml_text.h"
 #include "platform/convert.h"
 #include "platform/module.h"
 #include "platform/profile.h"
@@ -35,14 +36,12 @@ std::string CutAsRead(const std::string& value) {
 }  // namespace
 
 CConfig::CConfig() {
-  common::objTrace().Trace(true, "CConfig.Class_Initialize");
-  common::objTrace().Trace(false, "CConfig.Class_Initialize");
+  common::TraceScope trace("CConfig.Class_Initialize");
 }
 
 CConfig::~CConfig() {
   common::IgnoreErrors([] {
-    common::objTrace().Trace(true, "CConfig.Class_Terminate");
-    common::objTrace().Trace(false, "CConfig.Class_Terminate");
+    common::TraceScope trace("CConfig.Class_Terminate");
   });
 }
 
@@ -101,7 +100,7 @@ bool CConfig::UpdateCounter(std::string_view key, std::string_view procedure) {
     if (!platform::UpdateProfileString(iniFile_, "MensajeSOAP", key, next, kIniFileMode))
       platform::Raise(platform::err::kPathFileAccess);
   });
-  trace.SetResult(ok ? "True" : "False");
+  trace.SetResult(common::BooleanText(ok));
   return ok;
 }
 

@@ -20,21 +20,15 @@
 namespace dispensing {
 namespace {
 
-constexpr const char* kInitialize = "CInterface.Class_Initialize";
-constexpr const char* kTerminate = "CInterface.Class_Terminate";
 constexpr const char* kSingle = "CInterface.SolicitudDispensacion";
 constexpr const char* kBatch = "CInterface.SolicitudDispensaciones";
 constexpr const char* kWait = "CInterface.WaitResponse";
-constexpr const char* kAlIniciar = "AlIniciarSolicitudDispensacion";
-constexpr const char* kAlTerminar = "AlTerminarSolicitudDispensacion";
 constexpr std::int32_t kObjectVariableNotSet = 91;  // a request passed as Nothing
 constexpr std::int32_t kActionNotSupported = 445;
 
 // Between two passes of the wait: long enough to cost almost no processor,
 // short enough that a marked answer is seen within milliseconds.
 constexpr std::chrono::milliseconds kWaitPass{5};
-
-void Log(const std::string& line) { common::objLog().Writeln(line); }
 
 // Elapsed milliseconds as whole seconds, halves to the even number.
 std::int64_t WholeSeconds(std::int64_t milliseconds) {
@@ -65,158 +59,97 @@ void RemoveExchangedFiles(CFileAdmin& files, const std::string& id, ResponseType
 
 }  // namespace
 
-CInterface::CInterface() { ConstructMainObject(kInitialize, "", state_); }
-
-CInterface::~CInterface() {
-  common::IgnoreErrors([&] {
-    common::TraceScope trace(kTerminate);
-    state_.client.reset();
-    errors_.reset();
-  });
-}
+CInterface::CInterface() : MainObject("CInterface") { Initialize(); }
 
 const platform::ClassInfo& CInterface::Class() const {
   using C = CInterface;
   static const auto info = [] {
     auto table = platform::ClassInfo::Of<C>("CInterface");
-    table.Get("NombreServicio", &C::NombreServicio)
-        .Get("NombreLog", &C::NombreLog)
-        .Get("Errores", &C::Errores)
-        .Property("OpcionesLog", &C::OpcionesLog, &C::SetOpcionesLog)
-        .Property("Opciones", &C::Opciones, &C::SetOpciones)
-        .Get("Enabled", &C::Enabled)
+    WithSharedMembers(table)
         .Method("SolicitudDispensacion", &C::SolicitudDispensacion)
-        .Method("SolicitudDispensaciones", &C::SolicitudDispensaciones)
-        .Event("AlConectar")
-        .Event("AlTerminarLeerIni")
-        .Event(kAlIniciar)
-        .Event(kAlTerminar);
+        .Method("SolicitudDispensaciones", &C::SolicitudDispensaciones);
     return table;
   }();
   return info;
 }
 
-std::string CInterface::NombreServicio() {
-  Log("Recuperado el valor '" + state_.servicio + "' para la propiedad NombreServicio");
-  return state_.servicio;
-}
-
-std::string CInterface::NombreLog() {
-  Log("Recuperado el valor '" + state_.logFile + "' para la propiedad NombreLog");
-  return state_.logFile;
-}
-
-common::CError& CInterface::OwnErrors() {
-  if (!errors_) errors_ = std::make_shared<common::CError>();
-  return *errors_;
-}
-
-std::shared_ptr<platform::Collection> CInterface::Errores() { return OwnErrors().Errores(); }
-
-std::int32_t CInterface::OpcionesLog() const { return common::objLog().Options(); }
-void CInterface::SetOpcionesLog(std::int32_t value) { common::objLog().SetOptions(value); }
-
-std::shared_ptr<CRespuestaPeticion> CInterface::SolicitudDispensacion(
-    std::shared_ptr<CPeticionDispensacion> objPeticionDispensacion) {
-  auto answer = std::make_shared<CRespuestaPeticion>();
-  std::string id;
+template <class Answer>
+std::shared_ptr<Answer> CInterface::Answered(const char* procedure, const std::function<void(Answer&)>& body) {
+  auto answer = std::make_shared<Answer>();
   bool ok = false;
   {
-    common::TraceScope trace(kSingle);
+    common::TraceScope trace(procedure);
     ok = common::StandardHandler(
-        kSingle,
-        [&] {
-          if (!objPeticionDispensacion) platform::Raise(kObjectVariableNotSet, kSingle);
-          CPeticionDispensacion& request = *objPeticionDispensacion;
-          if (TrimBlanks(request.IDPrescripcion()).empty()) request.SetIDPrescripcion(MakeItpIdentifier(request));
-          id = request.IDPrescripcion();
-          Log(std::string(kSingle) + ":Iniciando una solicitud de dispensación " + id);
-          if (!state_.enabled) common::RaiseSystemError(common::kErrInterfaceDisabled, kSingle);
-          if (!request.RequiredFields()) common::RaiseSystemError(common::kErrRequiredFields, kSingle);
-          if (!IsValidIdentifier(id)) common::RaiseSystemError(common::kErrNoPrescriptionId, kSingle);
-
-          CFileAdmin files;
-          const std::string requestFile = files.GetSendedPath() + id + ".xml";
-          const std::string answerFile = files.GetReceivedPath() + id + ".xml";
-          files.MakeAuditor();
-          objAuditor().Save(id, audHeader);
-          files.MakeSended();
-          if (!request.ToXMLFile(requestFile)) common::RaiseSystemError(common::kErrCannotExportRequest, kSingle);
-          objAuditor().Save(id, audMarkPetitionDone);
-          RaiseEvent(kAlIniciar, {platform::Variant(id)});
-
-          const bool received = RunExecutor(kSingle, id, false);
-          const AnswerChoice choice = ChooseAnswer(received, answerFile, files.ExistDefaultResponseFile(),
-                                                   files.DefaultResponseFile());
-          objAuditor().Save(id, audSetResponse, choice.audit);
-          if (choice.file.empty()) answer->SetInternalResponse(true);
-          else answer->FromXMLFile(choice.file);  // an unreadable file leaves its errors, not a failure
-          RemoveExchangedFiles(files, id, choice.type);
-          RaiseEvent(kAlTerminar, {platform::Variant(received), platform::Variant(std::int32_t{choice.type})});
-        },
+        procedure, [&] { body(*answer); },
         [&](const platform::Error&) {
-          answer = std::make_shared<CRespuestaPeticion>();
+          answer = std::make_shared<Answer>();
           answer->SetInternalResponse(false);
         });
     common::HandOver(OwnErrors());
     answer->SetDatosValidos(ok);
-    trace.SetResult(ok ? "True" : "False");
+    trace.SetResult(common::BooleanText(ok));
   }
   return answer;
+}
+
+template <class Answer>
+void CInterface::Exchange(const char* procedure, const std::string& id, bool batch,
+                          const std::function<bool(const std::string&)>& writeRequest, Answer& answer) {
+  CFileAdmin files;
+  const std::string requestFile = files.GetSendedPath() + id + ".xml";
+  const std::string answerFile = files.GetReceivedPath() + id + ".xml";
+  files.MakeAuditor();
+  objAuditor().Save(id, audHeader);
+  files.MakeSended();
+  if (batch) Log(std::string(procedure) + ":MakeAuditor " + common::BooleanText(files.MakeAuditor()));
+  if (!writeRequest(requestFile)) common::RaiseSystemError(common::kErrCannotExportRequest, procedure);
+  objAuditor().Save(id, audMarkPetitionDone);
+  RaiseEvent(kAlIniciar, {platform::Variant(id)});
+
+  const bool received = RunExecutor(procedure, id, batch);
+  // The facade has the batch answer now: it no longer carries the completion mark.
+  if (batch && received && platform::FileExists(answerFile)) platform::SetAttr(answerFile, platform::attr::kArchive);
+  const AnswerChoice choice =
+      batch ? ChooseAnswer(received, answerFile, files.ExistDefaultResponseArchive(), files.DefaultResponseArchive())
+            : ChooseAnswer(received, answerFile, files.ExistDefaultResponseFile(), files.DefaultResponseFile());
+  objAuditor().Save(id, audSetResponse, choice.audit);
+  if (choice.file.empty()) answer.SetInternalResponse(true);
+  else answer.FromXMLFile(choice.file);  // an unreadable file leaves its errors, not a failure
+  RemoveExchangedFiles(files, id, choice.type);
+  RaiseEvent(kAlTerminar, {platform::Variant(received), platform::Variant(std::int32_t{choice.type})});
+}
+
+std::shared_ptr<CRespuestaPeticion> CInterface::SolicitudDispensacion(
+    std::shared_ptr<CPeticionDispensacion> objPeticionDispensacion) {
+  return Answered<CRespuestaPeticion>(kSingle, [&](CRespuestaPeticion& answer) {
+    if (!objPeticionDispensacion) platform::Raise(kObjectVariableNotSet, kSingle);
+    CPeticionDispensacion& request = *objPeticionDispensacion;
+    if (common::TrimBlanks(request.IDPrescripcion()).empty()) request.SetIDPrescripcion(MakeItpIdentifier(request));
+    const std::string id = request.IDPrescripcion();
+    Log(std::string(kSingle) + ":Iniciando una solicitud de dispensación " + id);
+    if (!state_.enabled) common::RaiseSystemError(common::kErrInterfaceDisabled, kSingle);
+    if (!request.RequiredFields()) common::RaiseSystemError(common::kErrRequiredFields, kSingle);
+    if (!IsValidIdentifier(id)) common::RaiseSystemError(common::kErrNoPrescriptionId, kSingle);
+    Exchange(kSingle, id, false, [&](const std::string& file) { return request.ToXMLFile(file); }, answer);
+  });
 }
 
 std::shared_ptr<CRespDispensaciones> CInterface::SolicitudDispensaciones(
     std::shared_ptr<CListadoDispensaciones> objListaDispensaciones, std::optional<bool> Imprimir) {
-  auto answer = std::make_shared<CRespDispensaciones>();
-  bool ok = false;
-  {
-    common::TraceScope trace(kBatch);
-    ok = common::StandardHandler(
-        kBatch,
-        [&] {
-          Log(std::string(kBatch) + ":Iniciando una solicitud de dispensación ");
-          if (Imprimir.value_or(false))  // the dispensing sheet is not part of this module yet
-            platform::Raise(kActionNotSupported, kBatch,
-                            "No se puede imprimir la hoja de dispensación: la impresión no está disponible");
-          if (!state_.enabled) common::RaiseSystemError(common::kErrInterfaceDisabled, kBatch);
-          if (!objListaDispensaciones) platform::Raise(kObjectVariableNotSet, kBatch);
-          const auto requests = objListaDispensaciones->Requests();
-          if (requests.empty()) common::RaiseSystemError(common::kErrNothingToDispense, kBatch);
-          const std::string id = "MD__" + requests.front()->IDPrescripcion();
-          if (!IsValidIdentifier(id)) common::RaiseSystemError(common::kErrNoPrescriptionId, kBatch);
-
-          CFileAdmin files;
-          const std::string requestFile = files.GetSendedPath() + id + ".xml";
-          const std::string answerFile = files.GetReceivedPath() + id + ".xml";
-          files.MakeAuditor();
-          objAuditor().Save(id, audHeader);
-          files.MakeSended();
-          Log(std::string(kBatch) + ":MakeAuditor " + (files.MakeAuditor() ? "True" : "False"));
-          if (!objListaDispensaciones->ToXMLFile(requestFile))
-            common::RaiseSystemError(common::kErrCannotExportRequest, kBatch);
-          objAuditor().Save(id, audMarkPetitionDone);
-          RaiseEvent(kAlIniciar, {platform::Variant(id)});
-
-          const bool received = RunExecutor(kBatch, id, true);
-          // The facade has the answer now: it no longer carries the completion mark.
-          if (received && platform::FileExists(answerFile)) platform::SetAttr(answerFile, platform::attr::kArchive);
-          const AnswerChoice choice = ChooseAnswer(received, answerFile, files.ExistDefaultResponseArchive(),
-                                                   files.DefaultResponseArchive());
-          objAuditor().Save(id, audSetResponse, choice.audit);
-          if (choice.file.empty()) answer->SetInternalResponse(true);
-          else answer->FromXMLFile(choice.file);
-          RemoveExchangedFiles(files, id, choice.type);
-          RaiseEvent(kAlTerminar, {platform::Variant(received), platform::Variant(std::int32_t{choice.type})});
-        },
-        [&](const platform::Error&) {
-          answer = std::make_shared<CRespDispensaciones>();
-          answer->SetInternalResponse(false);
-        });
-    common::HandOver(OwnErrors());
-    answer->SetDatosValidos(ok);
-    trace.SetResult(ok ? "True" : "False");
-  }
-  return answer;
+  return Answered<CRespDispensaciones>(kBatch, [&](CRespDispensaciones& answer) {
+    Log(std::string(kBatch) + ":Iniciando una solicitud de dispensación ");
+    if (Imprimir.value_or(false))  // the dispensing sheet is not part of this module yet
+      platform::Raise(kActionNotSupported, kBatch,
+                      "No se puede imprimir la hoja de dispensación: la impresión no está disponible");
+    if (!state_.enabled) common::RaiseSystemError(common::kErrInterfaceDisabled, kBatch);
+    if (!objListaDispensaciones) platform::Raise(kObjectVariableNotSet, kBatch);
+    const auto requests = objListaDispensaciones->Requests();
+    if (requests.empty()) common::RaiseSystemError(common::kErrNothingToDispense, kBatch);
+    const std::string id = "MD__" + requests.front()->IDPrescripcion();
+    if (!IsValidIdentifier(id)) common::RaiseSystemError(common::kErrNoPrescriptionId, kBatch);
+    Exchange(
+        kBatch, id, true, [&](const std::string& file) { return objListaDispensaciones->ToXMLFile(file); }, answer);
+  });
 }
 
 bool CInterface::RunExecutor(const std::string& procedure, const std::string& id, bool batch) {
@@ -272,7 +205,7 @@ bool CInterface::WaitResponse(const std::string& id) {
       found = files.ExistResponseFile(id);
     }
   }, [&](const platform::Error&) { found = false; });
-  trace.SetResult(found ? "True" : "False");
+  trace.SetResult(common::BooleanText(found));
   return found;
 }
 

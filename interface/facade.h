@@ -4,37 +4,23 @@
 // an internal answer. It never calls the service itself.
 #pragma once
 
-#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "common/error_list.h"
 #include "interface/listado_dispensaciones.h"
 #include "interface/main_object.h"
 #include "interface/peticion_dispensacion.h"
 #include "interface/resp_dispensaciones.h"
 #include "interface/respuesta_peticion.h"
-#include "platform/automation.h"
-#include "platform/collection.h"
 
 namespace dispensing {
 
-class CInterface : public platform::Object {
+class CInterface : public MainObject {
  public:
   CInterface();
-  ~CInterface() override;
   const platform::ClassInfo& Class() const override;
-
-  // Each read of these two writes a message line.
-  std::string NombreServicio();
-  std::string NombreLog();
-  std::shared_ptr<platform::Collection> Errores();
-  std::int32_t OpcionesLog() const;
-  void SetOpcionesLog(std::int32_t value);
-  InterfaceFlagsEnum Opciones() const { return static_cast<InterfaceFlagsEnum>(state_.opciones); }
-  void SetOpciones(InterfaceFlagsEnum value) { state_.opciones = value; }
-  bool Enabled() const { return state_.enabled; }
 
   // Always return an answer; DatosValidos tells whether the request itself worked.
   std::shared_ptr<CRespuestaPeticion> SolicitudDispensacion(std::shared_ptr<CPeticionDispensacion> objPeticionDispensacion);
@@ -42,13 +28,20 @@ class CInterface : public platform::Object {
       std::shared_ptr<CListadoDispensaciones> objListaDispensaciones, std::optional<bool> Imprimir = std::nullopt);
 
  private:
+  // A request under the standard handler of `procedure`: `body` fills the
+  // answer; when it fails, the internal failure answer. Hands the errors over
+  // and sets DatosValidos.
+  template <class Answer>
+  std::shared_ptr<Answer> Answered(const char* procedure, const std::function<void(Answer&)>& body);
+  // Once a request is checked: writes it into Enviados/ with `writeRequest`,
+  // runs the executor and fills `answer` from its answer, the default one or
+  // the internal one.
+  template <class Answer>
+  void Exchange(const char* procedure, const std::string& id, bool batch,
+                const std::function<bool(const std::string&)>& writeRequest, Answer& answer);
   // Starts the executor on the request and waits; true when its answer came.
   bool RunExecutor(const std::string& procedure, const std::string& id, bool batch);
   bool WaitResponse(const std::string& id);
-  common::CError& OwnErrors();
-
-  MainObjectState state_;
-  std::shared_ptr<common::CError> errors_;
 };
 
 }  // namespace dispensing

@@ -76,14 +76,12 @@ bool DeleteExchangeFile(const char* logName, const char* folder, const std::stri
 }  // namespace
 
 CFileAdmin::CFileAdmin() {
-  common::objTrace().Trace(true, "CFileAdmin.Class_Initialize");
-  common::objTrace().Trace(false, "CFileAdmin.Class_Initialize");
+  common::TraceScope trace("CFileAdmin.Class_Initialize");
 }
 
 CFileAdmin::~CFileAdmin() {
   common::IgnoreErrors([] {
-    common::objTrace().Trace(true, "CFileAdmin.Class_Terminate");
-    common::objTrace().Trace(false, "CFileAdmin.Class_Terminate");
+    common::TraceScope trace("CFileAdmin.Class_Terminate");
   });
 }
 

@@ -40,7 +40,7 @@ platform::Variant CListadoDispensaciones::aniadirDispensacion(std::shared_ptr<CP
     common::objLog().Writeln(std::string(kAdd) + ":INICIO1. intItems : " + std::to_string(slot) + " y " +
                              std::to_string(slots_.size() - 1));
     if (!req) platform::Raise(platform::err::kObjectRequired);
-    if (TrimBlanks(req->IDPrescripcion()).empty()) req->SetIDPrescripcion(MakeItpIdentifier(*req));
+    if (common::TrimBlanks(req->IDPrescripcion()).empty()) req->SetIDPrescripcion(MakeItpIdentifier(*req));
     identifier = req->IDPrescripcion();
     if (!req->RequiredFields())
       common::RaiseSystemError(common::kErrRequiredFields, "CListadoDispensaciones.añadirDispensacion");
@@ -74,35 +74,31 @@ std::string CListadoDispensaciones::ToString() {
       common::RaiseSystemError(common::kErrNothingToDispense, "CListadoDispensaciones.ToString");
     const CPeticionDispensacion& first = *requests.front();
     std::string text = RootStartTag("PeticionDispensacion");
-    text += FieldElement("codFarmacia", first.IdFarmacia());
-    text += FieldElement("idioma", first.Idioma());
-    text += FieldElement("idUsuario", first.IdUsuario());
-    text += FieldElement("idFarmaceutico", first.IdFarmaceutico());
-    text += FieldElement("claveUsuario", first.ClaveUsuario());
-    text += FieldElement("codProvincia", first.IdProvincia());
+    text += common::FieldElement("codFarmacia", first.IdFarmacia());
+    text += common::FieldElement("idioma", first.Idioma());
+    text += common::FieldElement("idUsuario", first.IdUsuario());
+    text += common::FieldElement("idFarmaceutico", first.IdFarmaceutico());
+    text += common::FieldElement("claveUsuario", first.ClaveUsuario());
+    text += common::FieldElement("codProvincia", first.IdProvincia());
     text += "<dispensaciones >";
-    text += kLineEnd;
+    text += common::kLineEnd;
     for (const auto& request : requests) {
       text += request->ToStringNew();
-      text += kLineEnd;
+      text += common::kLineEnd;
     }
     text += "</dispensaciones>";
-    text += kLineEnd;
+    text += common::kLineEnd;
     text += "</PeticionDispensacion>";
-    text += kLineEnd;
+    text += common::kLineEnd;
     out = std::move(text);
   });
   return out;
 }
 
 bool CListadoDispensaciones::ToXMLFile(const std::string& strFile) {
-  common::TraceScope trace("CListadoDispensaciones.ToXMLFile");
-  return common::StandardHandler("CListadoDispensaciones.ToXMLFile", [&] {
-    platform::xml::Document document = ParseGenerated(ToString(), "CListadoDispensaciones.ToXMLFile");
-    document.Save(strFile);  // owner-only: the file carries the user's password to the executor
-    common::objLog().Writeln("CListadoDispensaciones.ToXML:Generando archivo " + strFile +
-                             " con la petición de la dispensación");
-  });
+  // Saved owner-only: the file carries the user's password to the executor.
+  return SaveGeneratedFile("CListadoDispensaciones", strFile, "la petición de la dispensación",
+                           [this] { return ToString(); });
 }
 
 }  // namespace dispensing

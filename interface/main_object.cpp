@@ -1,5 +1,7 @@
 #include "interface/main_object.h"
 
+#include "common/handler.h"
+#include "common/log.h"
 #include "common/routines.h"
 #include "common/system_errors.h"
 #include "interface/auditor.h"
@@ -9,42 +11,94 @@
 
 namespace dispensing {
 
-void ConstructMainObject(const std::string& procedure, const std::string& linePrefix, MainObjectState& state) {
+MainObject::MainObject(std::string className) : className_(std::move(className)) {}
+
+MainObject::~MainObject() {
+  common::IgnoreErrors([&] {
+    common::TraceScope trace(className_ + ".Class_Terminate");
+    state_.client.reset();
+    errors_.reset();
+  });
+}
+
+void MainObject::Initialize() {
+  const std::string procedure = className_ + ".Class_Initialize";
+  const std::string linePrefix = LinePrefix();
   const std::string base = common::AddBackslash(platform::ModuleFolder()) + platform::CurrentModule().title;
-  state.logFile = base + ".log";
-  state.traceFile = base + ".txt";
-  state.iniFile = base + ".ini";
+  state_.logFile = base + ".log";
+  state_.traceFile = base + ".txt";
+  state_.iniFile = base + ".ini";
 
   // The message log stays on while the settings load, so a failed load is always logged.
   common::CLog& log = common::objLog();
-  log.SetFileName(state.logFile);
+  log.SetFileName(state_.logFile);
   log.SetHeader("Log envío/recepción mensajes con SOAP ");
   log.SetOptions(3);
   common::CLog& trace = common::objTrace();
-  trace.SetFileName(state.traceFile);
+  trace.SetFileName(state_.traceFile);
   trace.SetHeader("Log de trazas del ");
   trace.SetOptions(0);
 
   common::objError().ResetErrorsCollection();
 
-  PrefixedHandler(linePrefix, procedure, [&] {
+  common::StandardHandler(linePrefix + procedure, [&] {
     CConfig& config = objConfig();
-    config.SetIniFile(state.iniFile);
+    config.SetIniFile(state_.iniFile);
     if (!config.LoadIni()) common::RaiseSystemError(common::kErrIniNotLoaded, procedure);
 
     CFileAdmin().DeleteLogFileIfExcededSize();
     trace.Trace(true, procedure);
-    state.client = std::make_unique<platform::soap::SoapClient>();
-    state.servicio = config.Servicio();
-    state.opciones |= config.GuardarPeticionSOAP();
+    state_.client = std::make_unique<platform::soap::SoapClient>();
+    state_.servicio = config.Servicio();
+    state_.opciones |= config.GuardarPeticionSOAP();
     log.SetOptions(config.GenerarLog() == 1 ? 3 : 0);
     trace.SetOptions(config.GenerarTrace() == 1 ? 1 : 0);
-    state.enabled = true;
+    state_.enabled = true;
     objAuditor().SetEnable(config.Auditar());
     objAuditor().SetDiaryStore(config.ArchivoDiario() != 0);
-    log.Writeln(linePrefix + "Se cargó correctamente la configuración del archivo " + state.iniFile);
-  }, [](const platform::Error&) {});
+    log.Writeln(linePrefix + "Se cargó correctamente la configuración del archivo " + state_.iniFile);
+  });
   trace.Trace(false, procedure);
 }
+
+platform::ClassInfo& MainObject::WithSharedMembers(platform::ClassInfo& table) {
+  using C = MainObject;
+  return table.Get("NombreServicio", &C::NombreServicio)
+      .Get("NombreLog", &C::NombreLog)
+      .Get("Errores", &C::Errores)
+      .Property("OpcionesLog", &C::OpcionesLog, &C::SetOpcionesLog)
+      .Property("Opciones", &C::Opciones, &C::SetOpciones)
+      .Get("Enabled", &C::Enabled)
+      .Event("AlConectar")
+      .Event("AlTerminarLeerIni")
+      .Event(kAlIniciar)
+      .Event(kAlTerminar);
+}
+
+void MainObject::Log(const std::string& text) const { common::objLog().Writeln(LinePrefix() + text); }
+
+void MainObject::LogPropertyRead(std::string_view property, std::string_view value) const {
+  Log("Recuperado el valor '" + std::string(value) + "' para la propiedad " + std::string(property));
+}
+
+std::string MainObject::NombreServicio() {
+  LogPropertyRead("NombreServicio", state_.servicio);
+  return state_.servicio;
+}
+
+std::string MainObject::NombreLog() {
+  LogPropertyRead("NombreLog", state_.logFile);
+  return state_.logFile;
+}
+
+common::CError& MainObject::OwnErrors() {
+  if (!errors_) errors_ = std::make_shared<common::CError>();
+  return *errors_;
+}
+
+std::shared_ptr<platform::Collection> MainObject::Errores() { return OwnErrors().Errores(); }
+
+std::int32_t MainObject::OpcionesLog() const { return common::objLog().Options(); }
+void MainObject::SetOpcionesLog(std::int32_t value) { common::objLog().SetOptions(value); }
 
 }  // namespace dispensing

@@ -79,64 +79,61 @@ std::string CPeticionDispensacion::ParseDate(const std::string& text) {
 }
 
 bool CPeticionDispensacion::IsPrescribeAndDispense() const {
-  return UpperCase(TrimBlanks(idPrescripcion_).substr(0, 3)) == "ITP";
+  return common::UpperCase(common::TrimBlanks(idPrescripcion_).substr(0, 3)) == "ITP";
 }
 
 std::string CPeticionDispensacion::PrescriptionBranch() {
-  if (!IsPrescribeAndDispense()) return FieldElement("idPrescripcion", idPrescripcion_);
-  std::string out = FieldElement("idPrescripcion", "");
-  out += FieldElement("codColegiadoPrescriptor", codigoColegiadoPrescriptor_);
-  out += FieldElement("fechaPrescripcion", ParseDate(fechaPrescripcion_));
-  out += FieldElement("TIS", tis_);
-  out += FieldElement("nombreFormula", formulaMagistral_);
-  if (regimenReceta_ != RegimenVacio) out += FieldElement("regimenReceta", std::to_string(regimenReceta_));
+  if (!IsPrescribeAndDispense()) return common::FieldElement("idPrescripcion", idPrescripcion_);
+  std::string out = common::FieldElement("idPrescripcion", "");
+  out += common::FieldElement("codColegiadoPrescriptor", codigoColegiadoPrescriptor_);
+  out += common::FieldElement("fechaPrescripcion", ParseDate(fechaPrescripcion_));
+  out += common::FieldElement("TIS", tis_);
+  out += common::FieldElement("nombreFormula", formulaMagistral_);
+  if (regimenReceta_ != RegimenVacio) out += common::FieldElement("regimenReceta", std::to_string(regimenReceta_));
   if (tipoPrescripcion_ != PrescripcionVacio)
-    out += FieldElement("tipoPrescripcion", std::to_string(tipoPrescripcion_));
+    out += common::FieldElement("tipoPrescripcion", std::to_string(tipoPrescripcion_));
   return out;
 }
 
 std::string CPeticionDispensacion::ToString() {
   common::TraceScope trace(Proc("ToString"));
   std::string out = RootStartTag("PeticionDispensacion");
-  out += FieldElement("importe", importe_);
-  out += FieldElement("importeAportacion", importeAportacion_);
-  out += FieldElement("codFarmacia", idFarmacia_);
-  out += FieldElement("fechaDispensacion", ParseDate(fechaDispensacion_));
-  out += FieldElement("idioma", idioma_);
-  out += FieldElement("idUsuario", idUsuario_);
-  out += FieldElement("idFarmaceutico", idFarmaceutico_);
-  out += FieldElement("claveUsuario", claveUsuario_);
-  out += FieldElement("envasesDispensados", envasesDispensados_);
-  out += FieldElement("numeroReceta", numeroReceta_);
-  out += FieldElement("codProvincia", idProvincia_);
-  out += FieldElement("codigoDispensado", codigoDispensado_);
+  out += common::FieldElement("importe", importe_);
+  out += common::FieldElement("importeAportacion", importeAportacion_);
+  out += common::FieldElement("codFarmacia", idFarmacia_);
+  out += common::FieldElement("fechaDispensacion", ParseDate(fechaDispensacion_));
+  out += common::FieldElement("idioma", idioma_);
+  out += common::FieldElement("idUsuario", idUsuario_);
+  out += common::FieldElement("idFarmaceutico", idFarmaceutico_);
+  out += common::FieldElement("claveUsuario", claveUsuario_);
+  out += common::FieldElement("envasesDispensados", envasesDispensados_);
+  out += common::FieldElement("numeroReceta", numeroReceta_);
+  out += common::FieldElement("codProvincia", idProvincia_);
+  out += common::FieldElement("codigoDispensado", codigoDispensado_);
   out += PrescriptionBranch();
   out += "</PeticionDispensacion>";
-  out += kLineEnd;
+  out += common::kLineEnd;
   return out;
 }
 
 std::string CPeticionDispensacion::ToStringNew() {
   common::TraceScope trace(Proc("ToStringNew"));
   std::string out = "<R58ItemPeticionDispensacion>";
-  out += FieldElement("importe", importe_);
-  out += FieldElement("importeAportacion", importeAportacion_);
-  out += FieldElement("fechaDispensacion", ParseDate(fechaDispensacion_));
-  out += FieldElement("envasesDispensados", envasesDispensados_);
-  out += FieldElement("numeroReceta", numeroReceta_);
-  out += FieldElement("codigoDispensado", codigoDispensado_);
+  out += common::FieldElement("importe", importe_);
+  out += common::FieldElement("importeAportacion", importeAportacion_);
+  out += common::FieldElement("fechaDispensacion", ParseDate(fechaDispensacion_));
+  out += common::FieldElement("envasesDispensados", envasesDispensados_);
+  out += common::FieldElement("numeroReceta", numeroReceta_);
+  out += common::FieldElement("codigoDispensado", codigoDispensado_);
   out += PrescriptionBranch();
   out += "</R58ItemPeticionDispensacion>";
   return out;
 }
 
 bool CPeticionDispensacion::ToXMLFile(const std::string& path) {
-  common::TraceScope trace(Proc("ToXMLFile"));
-  return common::StandardHandler(Proc("ToXMLFile"), [&] {
-    platform::xml::Document document = ParseGenerated(ToString(), Proc("ToXMLFile"));
-    document.Save(path);  // owner-only: the file carries the user's password to the executor
-    Log("ToXML", "Generando archivo " + path + " con la petición de la dispensación");
-  });
+  // Saved owner-only: the file carries the user's password to the executor.
+  return SaveGeneratedFile("CPeticionDispensacion", path, "la petición de la dispensación",
+                           [this] { return ToString(); });
 }
 
 platform::xml::NodeList CPeticionDispensacion::ToXML() {
@@ -182,17 +179,17 @@ bool CPeticionDispensacion::RequiredFields() {
     if (!platform::IsDate(fechaDispensacion_)) return;
     // An identifier the system generated still leaves a prescribe-and-dispense
     // request, whose prescription data must then be checked.
-    if (!TrimBlanks(idPrescripcion_).empty() && !IsPrescribeAndDispense()) {
+    if (!common::TrimBlanks(idPrescripcion_).empty() && !IsPrescribeAndDispense()) {
       result = true;
       return;
     }
-    if (TrimBlanks(codigoColegiadoPrescriptor_).empty() || TrimBlanks(tis_).empty() ||
-        !platform::IsDate(TrimBlanks(fechaPrescripcion_)) || regimenReceta_ == RegimenVacio ||
+    if (common::TrimBlanks(codigoColegiadoPrescriptor_).empty() || common::TrimBlanks(tis_).empty() ||
+        !platform::IsDate(common::TrimBlanks(fechaPrescripcion_)) || regimenReceta_ == RegimenVacio ||
         tipoPrescripcion_ == PrescripcionVacio)
       return;
-    result = !(tipoPrescripcion_ == Formula_Magistral && TrimBlanks(formulaMagistral_).empty());
+    result = !(tipoPrescripcion_ == Formula_Magistral && common::TrimBlanks(formulaMagistral_).empty());
   });
-  trace.SetResult(result ? "True" : "False");
+  trace.SetResult(common::BooleanText(result));
   return result;
 }
 

@@ -3,10 +3,9 @@
 #include "common/handler.h"
 #include "common/log.h"
 #include "common/routines.h"
-#include "common/system_errors.h"
 #include "common/xml_object.h"
+#include "interface/answer_file.h"
 #include "interface/config.h"
-#include "interface/file_admin.h"
 #include "interface/xml_text.h"
 
 namespace dispensing {
@@ -69,7 +68,7 @@ bool CRespDispensaciones::IObject_FromXML(const platform::xml::NodeList& nodes) 
     for (std::size_t i = 0; i < nodes.length(); ++i) {
       platform::xml::Node node = nodes.item(i);
       Log("IObject_FromXML", "nombre del nodo : " + node.nodeName() + " de i = " + std::to_string(i));
-      if (UpperCase(node.nodeName()) != "RESULTRESP") continue;
+      if (common::UpperCase(node.nodeName()) != "RESULTRESP") continue;
       codigoErrorDisp_ = node.text() == "0";
       if (codigoErrorDisp_) {
         Log("IObject_FromXML", "CORRECTOOOOOOOOOOOO " + firstChildren);
@@ -78,7 +77,7 @@ bool CRespDispensaciones::IObject_FromXML(const platform::xml::NodeList& nodes) 
       }
       Log("IObject_FromXML", "errrorrrr " + firstChildren);
       for (platform::xml::Node answers : nodes) {
-        if (UpperCase(answers.nodeName()) != "RESPUESTAS") continue;
+        if (common::UpperCase(answers.nodeName()) != "RESPUESTAS") continue;
         for (platform::xml::Node item : answers.childNodes()) {
           if (item.nodeType() != platform::xml::NodeType::Element) continue;
           platform::xml::NodeList fields = item.childNodes();
@@ -91,18 +90,12 @@ bool CRespDispensaciones::IObject_FromXML(const platform::xml::NodeList& nodes) 
     }
     RaiseEvent(common::kOnEndTransformFromXML);
   });
-  trace.SetResult(ok ? "True" : "False");
+  trace.SetResult(common::BooleanText(ok));
   return ok;
 }
 
 bool CRespDispensaciones::FromXMLFile(const std::string& strFile) {
-  common::TraceScope trace(Proc("FromXMLFile"));
-  return common::StandardHandler(Proc("FromXMLFile"), [&] {
-    platform::xml::Document document;
-    if (!document.Load(strFile)) common::RaiseSystemError(common::kErrCannotLoadXml, Proc("FromXMLFile"));
-    if (!IObject_FromXML(document.documentElement().childNodes()))
-      common::RaiseSystemError(common::kErrNoAnswer, Proc("FromXMLFile"));
-  });
+  return ReadAnswerFile("CRespDispensaciones", strFile, [this](const auto& nodes) { return IObject_FromXML(nodes); });
 }
 
 std::string CRespDispensaciones::ToString() {
@@ -111,20 +104,20 @@ std::string CRespDispensaciones::ToString() {
   common::StandardHandler(Proc("ToString"), [&] {
     std::string text = RootStartTag("RespuestaPeticion");
     text += codigoErrorDisp_ ? "<ResultResp >0</ResultResp>" : "<ResultResp >1</ResultResp>";
-    text += kLineEnd;
+    text += common::kLineEnd;
     auto results = Results();
     if (!results.empty()) {
       text += "<Respuestas >";
-      text += kLineEnd;
+      text += common::kLineEnd;
       for (const auto& result : results) {
         text += result->ToString();
-        text += kLineEnd;
+        text += common::kLineEnd;
       }
       text += "</Respuestas>";
-      text += kLineEnd;
+      text += common::kLineEnd;
     }
     text += "</RespuestaPeticion>";
-    text += kLineEnd;
+    text += common::kLineEnd;
     out = std::move(text);
   });
   Log("ToString", "   " + out);
@@ -132,22 +125,14 @@ std::string CRespDispensaciones::ToString() {
 }
 
 bool CRespDispensaciones::ToXMLFile(const std::string& strFile) {
-  common::TraceScope trace(Proc("ToXMLFile"));
-  return common::StandardHandler(Proc("ToXMLFile"), [&] {
-    platform::xml::Document document = ParseGenerated(ToString(), Proc("ToXMLFile"));
-    document.Save(strFile);
-    common::objLog().Writeln("CRespDispensaciones.ToXML:Generando archivo " + strFile +
-                             " con la respuesta de la dispensación");
-  });
+  return SaveGeneratedFile("CRespDispensaciones", strFile, "la respuesta de la dispensación",
+                           [this] { return ToString(); });
 }
 
 void CRespDispensaciones::SetInternalResponse(bool fromIni) {
-  const std::string source = Proc("SetInternalResponse");
-  common::LogOnlyHandler(
-      source,
+  SetInternalAnswer(
+      "CRespDispensaciones", fromIni,
       [&] {
-        if (!fromIni) common::RaiseSystemError(common::kErrForcedInternalAnswer, source);
-        if (!CFileAdmin().ExistIniFile()) common::RaiseSystemError(common::kErrIniNotLoaded, source);
         codigoErrorDisp_ = false;
         CConfig& config = objConfig();
         CRespError working;
@@ -157,15 +142,13 @@ void CRespDispensaciones::SetInternalResponse(bool fromIni) {
         working.SetCodigoDispensado(config.LoadInternalResponse("CodigoAviso"));
         AddCopy(working);
       },
-      [&](const platform::Error&) {
+      [&] {
         common::ClearCollection(*resultado_);
         results_.clear();
         codigoErrorDisp_ = false;
         CRespError failure;
         failure.SetCodigo("99999");
-        failure.SetDescription(
-            "Errores internos en la aplicación 'Velmora' impiden la realizar la dispensación. Consulte el archivo "
-            "de log para determinar la causa del error");
+        failure.SetDescription(kInternalFailureText);
         failure.SetTipoRespuesta("1");
         failure.SetCodigoDispensado("99999");
         AddCopy(failure);

@@ -22,7 +22,7 @@ CRespError& CRespError::createResp(const platform::xml::NodeList& nodes) {
   for (platform::xml::Node node : nodes) {
     const std::string text = node.text();
     common::objLog().Writeln("CRespError.createResp:objetos " + node.nodeName() + " --> " + text);
-    const std::string name = UpperCase(node.nodeName());
+    const std::string name = common::UpperCase(node.nodeName());
     if (name == "CODRESP") codigo_ = text;
     else if (name == "DESCRESP") description_ = text;
     else if (name == "CODDISP") codigoDispensado_ = text;
@@ -38,17 +38,17 @@ std::shared_ptr<CRespError> CRespError::createRespObject(std::shared_ptr<platfor
 
 std::string CRespError::ToString() const {
   std::string out = "<R58ItemRespuestaPeticionDispensacion>";
-  out += kLineEnd;
-  out += "<CodResp>" + EscapeXml(codigo_) + "</CodResp>";
-  out += kLineEnd;
-  out += "<DescResp>" + EscapeXml(description_) + "</DescResp>";
-  out += kLineEnd;
-  out += "<CodDisp>" + EscapeXml(codigoDispensado_) + "</CodDisp>";
-  out += kLineEnd;
-  out += "<TipResp>" + EscapeXml(tipoRespuesta_) + "</TipResp>";
-  out += kLineEnd;
+  out += common::kLineEnd;
+  out += "<CodResp>" + common::EscapeXml(codigo_) + "</CodResp>";
+  out += common::kLineEnd;
+  out += "<DescResp>" + common::EscapeXml(description_) + "</DescResp>";
+  out += common::kLineEnd;
+  out += "<CodDisp>" + common::EscapeXml(codigoDispensado_) + "</CodDisp>";
+  out += common::kLineEnd;
+  out += "<TipResp>" + common::EscapeXml(tipoRespuesta_) + "</TipResp>";
+  out += common::kLineEnd;
   out += "</R58ItemRespuestaPeticionDispensacion>";
-  out += kLineEnd;
+  out += common::kLineEnd;
   return out;
 }
 

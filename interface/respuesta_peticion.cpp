@@ -3,9 +3,8 @@
 #include "common/handler.h"
 #include "common/log.h"
 #include "common/routines.h"
-#include "common/system_errors.h"
+#include "interface/answer_file.h"
 #include "interface/config.h"
-#include "interface/file_admin.h"
 #include "interface/xml_text.h"
 #include "platform/convert.h"
 #include "platform/module.h"
@@ -21,22 +20,29 @@ std::int16_t CountOf(const std::string& text) {
   return platform::IsNumeric(text) ? platform::ToInteger(std::string_view(text)) : std::int16_t{0};
 }
 
+// A count of the internal answer: its number when numeric, else how many codes the list holds.
+std::int16_t CountOr(const std::string& text, const platform::Collection& codes) {
+  return platform::IsNumeric(text) ? platform::ToInteger(std::string_view(text))
+                                   : platform::ToInteger(static_cast<double>(codes.Count()));
+}
+
 std::shared_ptr<platform::Collection>& Created(std::shared_ptr<platform::Collection>& list) {
   if (!list) list = std::make_shared<platform::Collection>();
   return list;
 }
 
 std::string ArrayElement(std::string_view name, const platform::Collection& items) {
-  std::string out = "<" + std::string(name) + " " + strEsquemaXML() +
-                    "xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[" + std::to_string(items.Count()) +
-                    "]\">";
-  out += kLineEnd;
+  std::string out = "<";
+  out += name;
+  out += " " + strEsquemaXML() + "xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[" +
+         std::to_string(items.Count()) + "]\">";
+  out += common::kLineEnd;
   for (const platform::Variant& item : items) {
-    out += "<SOAP-ENC:string>" + EscapeXml(item.ToString()) + "</SOAP-ENC:string>";
-    out += kLineEnd;
+    out += "<SOAP-ENC:string>" + common::EscapeXml(item.ToString()) + "</SOAP-ENC:string>";
+    out += common::kLineEnd;
   }
   out += "</" + std::string(name) + ">";
-  out += kLineEnd;
+  out += common::kLineEnd;
   return out;
 }
 }  // namespace
@@ -75,9 +81,10 @@ std::shared_ptr<platform::Collection> CRespuestaPeticion::m_colCodigoAviso() { r
 void CRespuestaPeticion::ReadItems(const platform::xml::Node& array, platform::Collection& into, bool checkDispensed) {
   for (platform::xml::Node item : array.childNodes()) {
     std::string text = item.text();
-    std::string_view trimmed = TrimBlanks(text);
+    std::string_view trimmed = common::TrimBlanks(text);
     if (trimmed.empty()) continue;
-    if (checkDispensed && trimmed == TrimBlanks(objConfig().CodigoDispensacionOk())) dispensacionRealizada_ = true;
+    if (checkDispensed && trimmed == common::TrimBlanks(objConfig().CodigoDispensacionOk()))
+      dispensacionRealizada_ = true;
     into.Add(platform::Variant(std::move(text)));
   }
 }
@@ -89,7 +96,7 @@ bool CRespuestaPeticion::FromXML(const platform::xml::NodeList& nodes) {
                              ":Cargando propiedades de clase a partir de un objeto NodeList");
     RaiseEvent(common::kOnBeforeTransformFromXML);
     for (platform::xml::Node node : nodes) {
-      const std::string name = UpperCase(node.nodeName());
+      const std::string name = common::UpperCase(node.nodeName());
       if (name == "NAVISOS") nAvisos_ = CountOf(node.text());
       else if (name == "NMOTIVOSRECHAZO") nMotivosRechazo_ = CountOf(node.text());
       else if (name == "CODIGOAVISO") ReadItems(node, *m_colCodigoAviso(), true);
@@ -99,7 +106,7 @@ bool CRespuestaPeticion::FromXML(const platform::xml::NodeList& nodes) {
     }
     RaiseEvent(common::kOnEndTransformFromXML);
   });
-  trace.SetResult(ok ? "True" : "False");
+  trace.SetResult(common::BooleanText(ok));
   return ok;
 }
 
@@ -115,13 +122,7 @@ platform::xml::NodeList CRespuestaPeticion::ToXML() {
 }
 
 bool CRespuestaPeticion::FromXMLFile(const std::string& strFile) {
-  common::TraceScope trace(Proc("FromXMLFile"));
-  return common::StandardHandler(Proc("FromXMLFile"), [&] {
-    platform::xml::Document document;
-    if (!document.Load(strFile)) common::RaiseSystemError(common::kErrCannotLoadXml, Proc("FromXMLFile"));
-    if (!FromXML(document.documentElement().childNodes()))
-      common::RaiseSystemError(common::kErrNoAnswer, Proc("FromXMLFile"));
-  });
+  return ReadAnswerFile("CRespuestaPeticion", strFile, [this](const auto& nodes) { return FromXML(nodes); });
 }
 
 std::string CRespuestaPeticion::ToString() {
@@ -130,51 +131,38 @@ std::string CRespuestaPeticion::ToString() {
   common::StandardHandler(Proc("ToString"), [&] {
     std::string text = RootStartTag("RespuestaPeticion");
     text += "<NMotivosRechazo >" + std::to_string(nMotivosRechazo_) + "</NMotivosRechazo>";
-    text += kLineEnd;
+    text += common::kLineEnd;
     text += "<NAvisos >" + std::to_string(nAvisos_) + "</NAvisos>";
-    text += kLineEnd;
+    text += common::kLineEnd;
     text += ArrayElement("textoAviso", *m_colTextoAviso());
     text += ArrayElement("textoMotivosRechazo", *m_colTextoMotivosRechazo());
     text += ArrayElement("codigoMotivosRechazo", *m_colCodigoMotivosRechazo());
     text += ArrayElement("codigoAviso", *m_colCodigoAviso());
     text += "</RespuestaPeticion>";
-    text += kLineEnd;
+    text += common::kLineEnd;
     out = std::move(text);
   });
   return out;
 }
 
 bool CRespuestaPeticion::ToXMLFile(const std::string& strFile) {
-  common::TraceScope trace(Proc("ToXMLFile"));
-  return common::StandardHandler(Proc("ToXMLFile"), [&] {
-    platform::xml::Document document = ParseGenerated(ToString(), Proc("ToXMLFile"));
-    document.Save(strFile);
-    common::objLog().Writeln("CRespuestaPeticion.ToXML:Generando archivo " + strFile +
-                             " con la respuesta de la dispensación");
-  });
+  return SaveGeneratedFile("CRespuestaPeticion", strFile, "la respuesta de la dispensación",
+                           [this] { return ToString(); });
 }
 
 void CRespuestaPeticion::SetInternalResponse(bool fromIni) {
-  const std::string source = Proc("SetInternalResponse");
-  common::LogOnlyHandler(
-      source,
+  SetInternalAnswer(
+      "CRespuestaPeticion", fromIni,
       [&] {
-        if (!fromIni) common::RaiseSystemError(common::kErrForcedInternalAnswer, source);
-        if (!CFileAdmin().ExistIniFile()) common::RaiseSystemError(common::kErrIniNotLoaded, source);
         CConfig& config = objConfig();
         m_colCodigoAviso()->Add(platform::Variant(config.LoadInternalResponse("CodigoAviso")));
         m_colTextoAviso()->Add(platform::Variant(config.LoadInternalResponse("TextoAviso")));
-        std::string number = config.LoadInternalResponse("NumAvisos");
-        nAvisos_ = platform::IsNumeric(number) ? platform::ToInteger(std::string_view(number))
-                                               : platform::ToInteger(double(m_colCodigoAviso()->Count()));
+        nAvisos_ = CountOr(config.LoadInternalResponse("NumAvisos"), *m_colCodigoAviso());
         m_colCodigoMotivosRechazo()->Add(platform::Variant(config.LoadInternalResponse("CodigoMotivosRechazo")));
         m_colTextoMotivosRechazo()->Add(platform::Variant(config.LoadInternalResponse("TextoMotivosRechazo")));
-        number = config.LoadInternalResponse("NumMotivosRechazo");
-        nMotivosRechazo_ = platform::IsNumeric(number)
-                               ? platform::ToInteger(std::string_view(number))
-                               : platform::ToInteger(double(m_colCodigoMotivosRechazo()->Count()));
+        nMotivosRechazo_ = CountOr(config.LoadInternalResponse("NumMotivosRechazo"), *m_colCodigoMotivosRechazo());
       },
-      [&](const platform::Error&) { SetFailureResponse(); });
+      [&] { SetFailureResponse(); });
 }
 
 void CRespuestaPeticion::SetFailureResponse() {
@@ -185,9 +173,7 @@ void CRespuestaPeticion::SetFailureResponse() {
   common::ClearCollection(*m_colTextoMotivosRechazo());
   common::ClearCollection(*m_colCodigoMotivosRechazo());
   codigoMotivos_->Add(platform::Variant("errorInterface" + platform::VersionText()));
-  textoMotivos_->Add(platform::Variant(
-      "Errores internos en la aplicación 'Velmora' impiden la realizar la dispensación. Consulte el archivo de log "
-      "para determinar la causa del error"));
+  textoMotivos_->Add(platform::Variant(kInternalFailureText));
 }
 
 std::shared_ptr<platform::xml::NodeListObject> CRespuestaPeticion::ToXMLObject() {

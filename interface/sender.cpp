@@ -2,9 +2,11 @@
 
 #include <optional>
 
+#include "common/handler.h"
 #include "common/log.h"
 #include "common/routines.h"
 #include "common/system_errors.h"
+#include "common/xml_text.h"
 #include "interface/auditor.h"
 #include "interface/config.h"
 #include "interface/file_admin.h"
@@ -18,11 +20,7 @@
 namespace dispensing {
 namespace {
 
-constexpr const char* kInitialize = "CExecutor.Class_Initialize";
-constexpr const char* kTerminate = "CExecutor.Class_Terminate";
 constexpr const char* kConnect = "CExecutor.ConectarServicio";
-
-std::string BoolText(bool value) { return value ? "True" : "False"; }
 
 // The texts and names that tell the single request from the batch.
 struct Road {
@@ -37,78 +35,39 @@ constexpr Road kBatchRoad{"CExecutor.SolicitudDispensaciones", "SolicitudDispens
 
 }  // namespace
 
-CExecutor::CExecutor() { ConstructMainObject(kInitialize, Prefix(), state_); }
-
-CExecutor::~CExecutor() {
-  common::IgnoreErrors([&] {
-    common::TraceScope trace(kTerminate);
-    state_.client.reset();
-    errors_.reset();
-  });
-}
+CExecutor::CExecutor() : MainObject("CExecutor") { Initialize(); }
 
 const platform::ClassInfo& CExecutor::Class() const {
   using C = CExecutor;
   static const auto info = [] {
     auto table = platform::ClassInfo::Of<C>("CExecutor");
-    table.Get("Conectado", &C::Conectado)
-        .Get("NombreServicio", &C::NombreServicio)
-        .Get("NombreLog", &C::NombreLog)
+    WithSharedMembers(table)
+        .Get("Conectado", &C::Conectado)
         .Get("DatosEnviados", &C::DatosEnviados)
-        .Get("Errores", &C::Errores)
-        .Property("OpcionesLog", &C::OpcionesLog, &C::SetOpcionesLog)
-        .Property("Opciones", &C::Opciones, &C::SetOpciones)
-        .Get("Enabled", &C::Enabled)
         .Property("IDPrescripcion", &C::IDPrescripcion, &C::SetIDPrescripcion)
         .Method("ConectarServicio", &C::ConectarServicio)
         .Method("SolicitudDispensacion", &C::SolicitudDispensacion)
-        .Method("SolicitudDispensaciones", &C::SolicitudDispensaciones)
-        .Event("AlConectar")
-        .Event("AlTerminarLeerIni")
-        .Event("AlIniciarSolicitudDispensacion")
-        .Event("AlTerminarSolicitudDispensacion");
+        .Method("SolicitudDispensaciones", &C::SolicitudDispensaciones);
     return table;
   }();
   return info;
 }
 
-void CExecutor::Log(const std::string& text) const { common::objLog().Writeln(Prefix() + text); }
-
 bool CExecutor::Conectado() {
-  Log("Recuperado el valor '" + BoolText(connected_) + "' para la propiedad Conectado");
+  LogPropertyRead("Conectado", common::BooleanText(connected_));
   return connected_;
 }
 
-std::string CExecutor::NombreServicio() {
-  Log("Recuperado el valor '" + state_.servicio + "' para la propiedad NombreServicio");
-  return state_.servicio;
-}
-
-std::string CExecutor::NombreLog() {
-  Log("Recuperado el valor '" + state_.logFile + "' para la propiedad NombreLog");
-  return state_.logFile;
-}
-
 bool CExecutor::DatosEnviados() {
-  Log("Recuperado el valor '" + BoolText(dataSent_) + "' para la propiedad DatosEnviados");
+  LogPropertyRead("DatosEnviados", common::BooleanText(dataSent_));
   return dataSent_;
 }
-
-common::CError& CExecutor::OwnErrors() {
-  if (!errors_) errors_ = std::make_shared<common::CError>();
-  return *errors_;
-}
-
-std::shared_ptr<platform::Collection> CExecutor::Errores() { return OwnErrors().Errores(); }
-
-std::int32_t CExecutor::OpcionesLog() const { return common::objLog().Options(); }
-void CExecutor::SetOpcionesLog(std::int32_t value) { common::objLog().SetOptions(value); }
 
 bool CExecutor::ConectarServicio() {
   common::TraceScope trace(kConnect);
   bool result = false;
-  PrefixedHandler(
-      Prefix(), kConnect,
+  common::StandardHandler(
+      LinePrefix() + kConnect,
       [&] {
         if (connected_) {
           Log(std::string(kConnect) + ":El servicio ya está conectado");
@@ -147,7 +106,7 @@ bool CExecutor::ConectarServicio() {
         result = false;
         connected_ = false;
       });
-  trace.SetResult(BoolText(result));
+  trace.SetResult(common::BooleanText(result));
   return result;
 }
 
@@ -161,11 +120,11 @@ bool CExecutor::Send(const std::string& id, bool batch) {
   common::TraceScope trace(procedure);
   bool result = false;
   Log(procedure + ":Iniciando la solicitud de dispensación " + id);
-  PrefixedHandler(
-      Prefix(), procedure,
+  common::StandardHandler(
+      LinePrefix() + procedure,
       [&] {
         if (!state_.enabled) common::RaiseSystemError(common::kErrInterfaceDisabled, procedure);
-        RaiseEvent("AlIniciarSolicitudDispensacion");
+        RaiseEvent(kAlIniciar);
         // The identifier names files: one that could reach outside the
         // exchange folders touches none.
         if (!IsValidIdentifier(id)) common::RaiseSystemError(common::kErrNoPrescriptionId, procedure);
@@ -220,12 +179,11 @@ bool CExecutor::Send(const std::string& id, bool batch) {
           files.MakeDelayed();
           files.MoveToDelayed(files.GetReceivedPath(), id + ".xml");
         }
-        RaiseEvent("AlTerminarSolicitudDispensacion");
+        RaiseEvent(kAlTerminar);
         result = true;
-      },
-      [](const platform::Error&) {});
+      });
   common::HandOver(OwnErrors());
-  trace.SetResult(BoolText(result));
+  trace.SetResult(common::BooleanText(result));
   return result;
 }
 

@@ -1,54 +1,33 @@
 #include "interface/xml_text.h"
 
+#include "common/handler.h"
+#include "common/log.h"
 #include "common/system_errors.h"
 #include "interface/config.h"
 
 namespace dispensing {
 
-std::string EscapeXml(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-std::string FieldElement(std::string_view name, std::string_view value) {
-  std::string out;
-  out.reserve(name.size() * 2 + value.size() + 8);
-  out.append("<").append(name).append(" >").append(EscapeXml(value));
-  out.append("</").append(name).append(">").append(kLineEnd);
-  return out;
-}
-
 std::string RootStartTag(std::string_view name) {
-  return "<" + std::string(name) + " " + strEsquemaXML() + "> ";
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
+  std::string tag = "<";
+  tag.append(name).append(" ").append(strEsquemaXML()).append("> ");
+  return tag;
 }
 
 platform::xml::Document ParseGenerated(std::string_view text, std::string source) {
   platform::xml::Document document;
   if (!document.loadXML(text)) common::RaiseSystemError(common::kErrBadXml, std::move(source));
   return document;
+}
+
+bool SaveGeneratedFile(const std::string& className, const std::string& file, std::string_view content,
+                       const std::function<std::string()>& generate) {
+  const std::string procedure = className + ".ToXMLFile";
+  common::TraceScope trace(procedure);
+  return common::StandardHandler(procedure, [&] {
+    platform::xml::Document document = ParseGenerated(generate(), procedure);
+    document.Save(file);
+    common::objLog().Writeln(className + ".ToXML:Generando archivo " + file + " con " + std::string(content));
+  });
 }
 
 }  // namespace dispensing

@@ -1,22 +1,16 @@
 #include "pdf/writer/cfont.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "pdf/writer/encoding.h"
 #include "pdf/writer/numbers.h"
 #include "pdf/writer/output.h"
 #include "pdf/writer/text_layout.h"
+#include "platform/convert.h"
 #include "platform/error.h"
 
 namespace pdf {
 namespace {
-
-std::int16_t Int16(double value) {
-  double r = std::nearbyint(value);
-  if (r < -32768.0 || r > 32767.0) platform::Raise(platform::err::kOverflow);
-  return static_cast<std::int16_t>(r);
-}
 
 std::string_view StyleSuffix(std::int32_t style) {
   switch (style) {
@@ -159,11 +153,12 @@ void cFont::WriteTextBox(Output& out, std::int16_t Top, std::int16_t Left, std::
   auto lines = BreakLines(words, widths_, FontSize, Width);
   lastBoxFontName_ = std::string(FontName);
 
-  const std::int16_t top = Int16(static_cast<double>(out.PageHeight()) - Top);
-  const std::int16_t textHeight = Int16(static_cast<double>(FontSize) * static_cast<double>(lines.size()));
+  const std::int16_t top = platform::ToInteger(static_cast<double>(out.PageHeight()) - Top);
+  const std::int16_t textHeight =
+      platform::ToInteger(static_cast<double>(FontSize) * static_cast<double>(lines.size()));
   std::int16_t dy = 0;
-  if (vAlign == vBottom) dy = Int16(-(static_cast<double>(Height) - textHeight));
-  if (vAlign == vMiddle) dy = Int16((static_cast<double>(Height) - textHeight) * -0.5);
+  if (vAlign == vBottom) dy = platform::ToInteger(-(static_cast<double>(Height) - textHeight));
+  if (vAlign == vMiddle) dy = platform::ToInteger((static_cast<double>(Height) - textHeight) * -0.5);
 
   for (std::size_t l = 0; l < lines.size(); ++l) {
     std::string line = JoinWords(words, lines[l].first, lines[l].last);
@@ -171,8 +166,8 @@ void cFont::WriteTextBox(Output& out, std::int16_t Top, std::int16_t Left, std::
     double ws = 0;
     std::int16_t x = Left;
     switch (hAlign) {
-      case hRight: x = Int16(static_cast<double>(Left) + Width - lw); break;
-      case hCenter: x = Int16((static_cast<double>(Width) - lw) / 2 + Left); break;
+      case hRight: x = platform::ToInteger(static_cast<double>(Left) + Width - lw); break;
+      case hCenter: x = platform::ToInteger((static_cast<double>(Width) - lw) / 2 + Left); break;
       case hjustify:
         if (l + 1 < lines.size() && lines[l].last > lines[l].first) {
           while (pdf::TextWidth(line, widths_, FontSize, ws) < Width) ws += 0.1;
@@ -181,7 +176,8 @@ void cFont::WriteTextBox(Output& out, std::int16_t Top, std::int16_t Left, std::
         break;
       default: break;
     }
-    std::int16_t y = Int16(static_cast<double>(top) - static_cast<double>(FontSize) * static_cast<double>(l + 1) + dy);
+    std::int16_t y =
+        platform::ToInteger(static_cast<double>(top) - static_cast<double>(FontSize) * static_cast<double>(l + 1) + dy);
     out.Write("1 0 0 1 " + Whole(x) + " " + Whole(y) + " Tm");
     out.Write(Fixed(ws, 2) + " Tw");
     out.WriteAnsi(HexShow(line));

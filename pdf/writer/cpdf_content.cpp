@@ -6,16 +6,11 @@
 #include "pdf/writer/encoding.h"
 #include "pdf/writer/numbers.h"
 #include "pdf/writer/output.h"
+#include "platform/convert.h"
 #include "platform/error.h"
 
 namespace pdf {
 namespace {
-
-std::int16_t Int16(double value) {
-  double r = std::nearbyint(value);
-  if (r < -32768.0 || r > 32767.0) platform::Raise(platform::err::kOverflow);
-  return static_cast<std::int16_t>(r);
-}
 
 const platform::Variant& Arg(const std::vector<platform::Variant>& data, std::size_t index) {
   if (index >= data.size()) platform::Raise(platform::err::kSubscriptOutOfRange);
@@ -53,7 +48,7 @@ double cPDF::GetCellHeight(const std::string& Text, const std::string& FontName,
   std::int16_t lines = FontName == lastCellFont_ ? font->CountLines(Text, FontSize, CellWidth)
                                                  : font->CountLinesWithMetrics(Text, FontSize, CellWidth);
   lastCellFont_ = FontName;
-  return Int16(static_cast<double>(lines) * FontSize);
+  return platform::ToInteger(static_cast<double>(lines) * FontSize);
 }
 
 void cPDF::WTextCode(std::int32_t Code, const std::vector<platform::Variant>& vData) {
@@ -104,7 +99,7 @@ void cPDF::WText(std::int16_t Top, std::int16_t Left, const std::string& Text, c
                  std::int16_t FontSize, std::optional<double> Rotation) {
   fonts_->Key(FontName);
   Output& out = Doc();
-  std::int16_t y = Int16(static_cast<double>(PageHeight()) - Top);
+  std::int16_t y = platform::ToInteger(static_cast<double>(PageHeight()) - Top);
   out.Write("q");
   if (!textOpen_) out.Write("BT");
   out.Write("/" + FontName + " " + Whole(FontSize) + " Tf");
@@ -126,10 +121,10 @@ void cPDF::WTextBox(std::int16_t Top, std::int16_t Left, std::int16_t Height, st
   const std::int16_t border = Border.value_or(0), TextMargin = margin.value_or(0);
   if (border > 0) WRectangle(Top, Left, Height, Width, border, BorderColor.value_or(0), FillBox.value_or(false));
   if (TextMargin > 0) {
-    Top = Int16(static_cast<double>(Top) + TextMargin);
-    Left = Int16(static_cast<double>(Left) + TextMargin);
-    Height = std::max(Int16(static_cast<double>(Height) - 2.0 * TextMargin), FontSize);
-    Width = std::max(Int16(static_cast<double>(Width) - 2.0 * TextMargin), FontSize);
+    Top = platform::ToInteger(static_cast<double>(Top) + TextMargin);
+    Left = platform::ToInteger(static_cast<double>(Left) + TextMargin);
+    Height = std::max(platform::ToInteger(static_cast<double>(Height) - 2.0 * TextMargin), FontSize);
+    Width = std::max(platform::ToInteger(static_cast<double>(Width) - 2.0 * TextMargin), FontSize);
   }
   out.Write("BT");
   out.Write("/" + FontName + " " + Whole(FontSize) + " Tf");
@@ -208,7 +203,7 @@ void cPDF::WRectangle(std::int16_t Top, std::int16_t Left, std::int16_t Height, 
                       std::optional<std::int16_t> Border, std::optional<std::int32_t> borderColor,
                       std::optional<bool> Fill) {
   const std::int32_t BorderColor = borderColor.value_or(0);
-  std::int16_t y = Int16(static_cast<double>(PageHeight()) - Top);
+  std::int16_t y = platform::ToInteger(static_cast<double>(PageHeight()) - Top);
   Line("q");
   Line(Whole(Border.value_or(1)) + " w");
   Line(ColorComponents(BorderColor) + " RG");

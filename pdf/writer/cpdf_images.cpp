@@ -6,6 +6,7 @@
 #include "pdf/writer/cpdf.h"
 #include "pdf/writer/numbers.h"
 #include "pdf/writer/output.h"
+#include "platform/convert.h"
 #include "platform/error.h"
 
 namespace pdf {
@@ -77,9 +78,7 @@ void cPDF::AddImage(const Picture& image, const std::string& name, bool grayScal
 void cPDF::WImage(std::int32_t Top, std::int32_t Left, std::int32_t Height, std::int32_t Width,
                   const std::string& ImageName, std::optional<double> rotation) {
   const double Rotation = rotation.value_or(0);
-  double turned = static_cast<double>(PageHeight()) - Top;
-  if (turned < -32768.0 || turned > 32767.0) platform::Raise(platform::err::kOverflow);
-  std::int16_t y = static_cast<std::int16_t>(turned);
+  std::int16_t y = platform::ToInteger(static_cast<double>(PageHeight()) - Top);
   Line("q");
   Line("1 0 0 1 " + Whole(Left) + " " + Whole(y) + " cm");
   if (Rotation != 0) {

@@ -1,27 +1,20 @@
 #include "pdf/writer/text_layout.h"
 
-#include <cmath>
-
+#include "platform/convert.h"
 #include "platform/error.h"
 
 namespace pdf {
 namespace {
 
-// One step of the 16-bit width: the sum rounded half to even.
-std::int16_t Step(double sum) {
-  double r = std::nearbyint(sum);
-  if (r < -32768.0 || r > 32767.0) platform::Raise(platform::err::kOverflow);
-  return static_cast<std::int16_t>(r);
-}
-
-// Continues a width from `w` over `text`.
+// Continues a width from `w` over `text`; every step is a 16-bit integer,
+// the sum rounded half to even.
 std::int16_t Extend(std::int16_t w, std::string_view text, const Widths& widths, std::int16_t fontSize,
                     double extra) {
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
     if (c == 0) platform::Raise(platform::err::kSubscriptOutOfRange);
-    w = Step(w + static_cast<double>(widths[c]) * fontSize / 1000.0);
-    if (c == ' ') w = Step(w + extra);
+    w = platform::ToInteger(w + static_cast<double>(widths[c]) * fontSize / 1000.0);
+    if (c == ' ') w = platform::ToInteger(w + extra);
   }
   return w;
 }

@@ -10,11 +10,13 @@
 #include "barcode_support.h"
 #include "pdf/barcode/barcode_font.h"
 #include "pdf/barcode/font_installer.h"
+#include "tests/support/error_of.h"
 
 namespace barcode {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ErrorOf;
 
 class ScopedEnv {
  public:
@@ -66,17 +68,6 @@ class InstallerTest : public ::testing::Test {
   std::vector<std::string> UserEnv() const {
     return {"XDG_DATA_HOME=" + (root_ / "data").string(), "XDG_CACHE_HOME=" + (root_ / "cache").string(),
             "HOME=" + (root_ / "home").string(), "XDG_CONFIG_HOME=" + (root_ / "config").string()};
-  }
-
-  template <class F>
-  static std::int32_t ErrorOf(F&& f, std::string* description = nullptr) {
-    try {
-      f();
-    } catch (const platform::Error& e) {
-      if (description) *description = e.Description;
-      return e.Number;
-    }
-    return 0;
   }
 
   fs::path root_;

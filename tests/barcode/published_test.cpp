@@ -7,21 +7,13 @@
 #include "pdf/barcode/cp1252.h"
 #include "pdf/barcode/cpdf417.h"
 #include "pdf/barcode/pdf417.h"
+#include "tests/support/error_of.h"
 
 namespace barcode {
 namespace {
 
 using platform::Variant;
-
-template <class F>
-std::int32_t ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const platform::Error& e) {
-    return e.Number;
-  }
-  return 0;
-}
+using testsupport::ErrorOf;
 
 TEST(Cp1252, ConvertsBothWays) {
   EXPECT_EQ(Utf8ToCp1252("Peñalver €5 “x”"), "Pe\xF1" "alver \x80" "5 \x93x\x94");

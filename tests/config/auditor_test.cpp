@@ -20,7 +20,7 @@
 
 namespace fs = std::filesystem;
 using configtest::ModuleFolder;
-using configtest::RegisteredErrors;
+using configtest::ErrorNumbers;
 using dispensing::CAuditor;
 using testsupport::ReadFile;
 
@@ -98,7 +98,7 @@ TEST(Auditor, SaveEachActionInBothFiles) {
       if (row.key) expected[row.key] = row.value;
       EXPECT_EQ(Record(file, "R1"), expected);
     }
-    EXPECT_EQ(RegisteredErrors(), std::vector<int>{});
+    EXPECT_EQ(ErrorNumbers(), std::vector<int>{});
   }
 }
 
@@ -125,7 +125,7 @@ TEST(Auditor, AuditingOffWritesNothing) {
   EXPECT_TRUE(audit.auditor->Save("R1", dispensing::audHeader));
   EXPECT_TRUE(audit.auditor->Save("", dispensing::audHeader));
   EXPECT_TRUE(fs::is_empty(audit.folder / "Auditoria"));
-  EXPECT_EQ(RegisteredErrors(), std::vector<int>{});
+  EXPECT_EQ(ErrorNumbers(), std::vector<int>{});
 }
 
 TEST(Auditor, RefusedIdentifiersAre32006) {
@@ -134,7 +134,7 @@ TEST(Auditor, RefusedIdentifiersAre32006) {
     SCOPED_TRACE(testing::PrintToString(id));
     common::objError().ResetErrorsCollection();
     EXPECT_FALSE(audit.auditor->Save(id, dispensing::audHeader));
-    EXPECT_EQ(RegisteredErrors(), std::vector<int>{32006});
+    EXPECT_EQ(ErrorNumbers(), std::vector<int>{32006});
     EXPECT_EQ(audit.folder.LogLines().back(), "CAuditor.Save:(32006)" + kNoId);
   }
   EXPECT_TRUE(fs::is_empty(audit.folder / "Auditoria"));
@@ -144,7 +144,7 @@ TEST(Auditor, UnwritableFileIsReported) {
   Audit audit;
   fs::remove(audit.folder / "Auditoria");  // the callers' MakeAuditor did not happen
   EXPECT_FALSE(audit.auditor->Save("R1", dispensing::audHeader));
-  EXPECT_EQ(RegisteredErrors(), std::vector<int>{75});
+  EXPECT_EQ(ErrorNumbers(), std::vector<int>{75});
 }
 
 TEST(Auditor, StoreInDelayedAsksForTheAnswerMark) {
@@ -163,10 +163,10 @@ TEST(Auditor, StoreInDelayedAsksForTheAnswerMark) {
   EXPECT_FALSE(auditor.StoreInDelayed("R1"));
   auditor.SetEnable(true);
 
-  EXPECT_EQ(RegisteredErrors(), std::vector<int>{});
+  EXPECT_EQ(ErrorNumbers(), std::vector<int>{});
   EXPECT_FALSE(auditor.StoreInDelayed(""));
   EXPECT_FALSE(auditor.StoreInDelayed("R1]"));
-  EXPECT_EQ(RegisteredErrors(), (std::vector<int>{32006, 32006}));
+  EXPECT_EQ(ErrorNumbers(), (std::vector<int>{32006, 32006}));
   EXPECT_EQ(audit.folder.LogLines().back(), "CAuditor.StoreInDelayed:(32006)" + kNoId);
   auto item = common::objError().Errores()->Item(platform::Variant(std::int32_t{1})).As<common::CErrorItem>();
   EXPECT_EQ(item->Source(), "CAuditor.StoreInDelayed");

@@ -13,7 +13,7 @@
 #include "platform/profile.h"
 
 using configtest::ModuleFolder;
-using configtest::RegisteredErrors;
+using configtest::ErrorNumbers;
 using dispensing::CConfig;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -141,10 +141,10 @@ TEST(LoadIni, TableOfIniTexts) {
     EXPECT_EQ(Of(config), expected);
     if (row.error == 0) {
       EXPECT_EQ(dispensing::strEsquemaXML(), expected[1]);
-      EXPECT_EQ(RegisteredErrors(), std::vector<int>{});
+      EXPECT_EQ(ErrorNumbers(), std::vector<int>{});
     } else {
       EXPECT_EQ(dispensing::strEsquemaXML(), "previous");
-      EXPECT_EQ(RegisteredErrors(), std::vector<int>{row.error});
+      EXPECT_EQ(ErrorNumbers(), std::vector<int>{row.error});
       std::string text = row.error == 6 ? "Desbordamiento" : "No coinciden los tipos";
       EXPECT_EQ(folder.LogLines().back(), "CConfig.LoadIni:(" + std::to_string(row.error) + ")" + text);
     }
@@ -163,7 +163,7 @@ TEST(LoadIni, MissingFileFailsAtTheFirstNumber) {
   expected[1] = std::string(dispensing::BuiltInNamespaces());
   EXPECT_EQ(Of(config), expected);
   EXPECT_EQ(dispensing::strEsquemaXML(), "previous");
-  EXPECT_EQ(RegisteredErrors(), std::vector<int>{13});
+  EXPECT_EQ(ErrorNumbers(), std::vector<int>{13});
 }
 
 TEST(LoadIni, BuiltInNamespacesEndWithABlank) {
@@ -246,7 +246,7 @@ TEST(Counters, TableOfStartingValues) {
           EXPECT_EQ(folder.LogLines().back(), procedure + ":(6)Desbordamiento");
         }
       }
-      EXPECT_EQ(RegisteredErrors(), errors);
+      EXPECT_EQ(ErrorNumbers(), errors);
       EXPECT_EQ(platform::GetProfileString(folder.Ini(), "MensajeSOAP", other), "5");
       EXPECT_EQ(platform::GetProfileString(folder.Ini(), "Configuracion", "Servicio"), "x");
     }
@@ -274,7 +274,7 @@ TEST(Counters, NewIniIsPrivateAndReadOnlyIniFails) {
   platform::SetAttr(folder.Ini(), platform::attr::kReadOnly);
   EXPECT_FALSE(dispensing::objConfig().UpdateAndSaveSended());  // never reported as done
   EXPECT_EQ(ReadFile(folder.Ini()), "[MensajeSOAP]\r\nEnviados=0\r\n");
-  EXPECT_EQ(RegisteredErrors(), std::vector<int>{75});
+  EXPECT_EQ(ErrorNumbers(), std::vector<int>{75});
 }
 
 // --- internal answer keys and published members ---------------------------
@@ -287,9 +287,9 @@ TEST(Config, LoadInternalResponse) {
   EXPECT_EQ(config.LoadInternalResponse("codigoaviso"), "A1");
   EXPECT_EQ(config.LoadInternalResponse("TextoAviso"), "");
   EXPECT_EQ(config.LoadInternalResponse("NumAvisos"), "");
-  EXPECT_EQ(RegisteredErrors(), std::vector<int>{});
+  EXPECT_EQ(ErrorNumbers(), std::vector<int>{});
   EXPECT_EQ(config.LoadInternalResponse(""), "");
-  EXPECT_EQ(RegisteredErrors(), std::vector<int>{32011});
+  EXPECT_EQ(ErrorNumbers(), std::vector<int>{32011});
   EXPECT_EQ(folder.LogLines().back(),
             "CConfig.LoadInternalResponse:(32011)El nombre del campo a buscar en el archivo .ini para generar la "
             "respuesta por defecto no es válido");

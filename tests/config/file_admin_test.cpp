@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 using configtest::ModuleFolder;
-using configtest::RegisteredErrors;
+using configtest::ErrorNumbers;
 using dispensing::CFileAdmin;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -82,7 +82,7 @@ TEST(FileAdmin, MakeFoldersOnceAndLeaveThemAlone) {
     fs::remove_all(folder / row.folder);
     WriteFile(folder / row.folder, "a file in the way");
     EXPECT_FALSE((files.*row.make)());
-    EXPECT_EQ(RegisteredErrors(), std::vector<int>{58});
+    EXPECT_EQ(ErrorNumbers(), std::vector<int>{58});
     EXPECT_EQ(folder.LogLines().back(), std::string(row.logName) + ":(58)El archivo ya existe");
   }
 }
@@ -112,7 +112,7 @@ TEST(FileAdmin, FixedFilesExistWhateverTheirAttributes) {
     fs::remove(folder / row.file);
     fs::create_directory(folder / row.file);  // a folder of that name is no file
     EXPECT_FALSE((files.*row.exists)());
-    EXPECT_EQ(RegisteredErrors(), std::vector<int>{});
+    EXPECT_EQ(ErrorNumbers(), std::vector<int>{});
   }
 }
 
@@ -153,7 +153,7 @@ TEST(FileAdmin, ExistResponseFileByFolderAndAttributes) {
         }
       }
       EXPECT_FALSE(files.ExistResponseFile("R2"));
-      EXPECT_EQ(RegisteredErrors(), std::vector<int>{});
+      EXPECT_EQ(ErrorNumbers(), std::vector<int>{});
     }
   }
 }
@@ -188,7 +188,7 @@ TEST(FileAdmin, DeletesClearTheMarkAndSucceedWithNothingToDelete) {
   const std::string announced =
       "CFileAdmin.DeleteFromReceived: Vamos a borrar el fichero de recibidos " + folder.Path() + "/Recibidos/R1.xml";
   EXPECT_EQ(folder.LogLines(), (std::vector<std::string>{announced, announced}));
-  EXPECT_EQ(RegisteredErrors(), std::vector<int>{});
+  EXPECT_EQ(ErrorNumbers(), std::vector<int>{});
 }
 
 TEST(FileAdmin, MoveToDelayedLeavesOneCopy) {
@@ -198,7 +198,7 @@ TEST(FileAdmin, MoveToDelayedLeavesOneCopy) {
   Put(folder / "Recibidos/R1.xml", platform::attr::kHidden, "<answer/>");
 
   EXPECT_FALSE(files.MoveToDelayed(folder / "Recibidos", "R1.xml"));  // Retrasados/ not made yet
-  EXPECT_EQ(RegisteredErrors(), std::vector<int>{76});
+  EXPECT_EQ(ErrorNumbers(), std::vector<int>{76});
   EXPECT_TRUE(fs::exists(folder / "Recibidos/R1.xml"));
 
   files.MakeDelayed();
@@ -209,7 +209,7 @@ TEST(FileAdmin, MoveToDelayedLeavesOneCopy) {
   EXPECT_EQ(platform::GetAttr(folder / "Retrasados/R1.xml"), platform::attr::kHidden);
 
   EXPECT_FALSE(files.MoveToDelayed(folder / "Recibidos/", "R1.xml"));  // nothing left to move
-  EXPECT_EQ(RegisteredErrors(), (std::vector<int>{76, 53}));
+  EXPECT_EQ(ErrorNumbers(), (std::vector<int>{76, 53}));
   EXPECT_EQ(folder.LogLines().back(), "CFileAdmin.MoveToDelayed:(53)No se ha encontrado el archivo");
 
   EXPECT_TRUE(files.MoveToDelayed(folder / "Retrasados", "R1.xml"));  // onto itself: kept
@@ -240,7 +240,7 @@ TEST(FileAdmin, RefusedIdentifiersTouchNoFile) {
   }
   EXPECT_EQ(Tree(folder.Path()), before);
   EXPECT_EQ(folder.LogLines().size(), logLines);
-  EXPECT_EQ(RegisteredErrors(), std::vector<int>{});
+  EXPECT_EQ(ErrorNumbers(), std::vector<int>{});
 }
 
 TEST(FileAdmin, LogSizeCheckAtTheLimit) {
@@ -259,7 +259,7 @@ TEST(FileAdmin, LogSizeCheckAtTheLimit) {
     if (row.size) Put(folder.Log(), platform::attr::kHidden | platform::attr::kReadOnly, std::string(*row.size, 'x'));
     CFileAdmin().DeleteLogFileIfExcededSize();
     EXPECT_EQ(fs::exists(folder.Log()), row.size && !row.deleted);
-    EXPECT_EQ(RegisteredErrors(), std::vector<int>{});
+    EXPECT_EQ(ErrorNumbers(), std::vector<int>{});
   }
 }
 

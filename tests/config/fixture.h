@@ -1,12 +1,10 @@
 // A fresh module folder per test, with the thread's logs writing into it.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
-#include "common/error_list.h"
+#include "module_logs.h"
 #include "temp_app.h"
 
 namespace configtest {
@@ -24,11 +22,10 @@ class ModuleFolder {
 
  private:
   testsupport::TempFolder folder_;
+  testsupport::ModuleLogs logs_{folder_};
 };
 
-// Numbers of the errors in the thread's list, in order.
-std::vector<int> RegisteredErrors();
-
-mode_t ModeOf(const std::string& path);
+using testsupport::ErrorNumbers;
+using testsupport::ModeOf;
 
 }  // namespace configtest

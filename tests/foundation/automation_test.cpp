@@ -4,22 +4,15 @@
 #include "platform/automation.h"
 #include "platform/collection.h"
 #include "platform/module.h"
+#include "tests/support/error_of.h"
 
 using platform::CallKind;
 using platform::Variant;
+using testsupport::ErrorOf;
 
 VELMORA_PROGRAM("foundation-tests", 1, 0)
 
 namespace {
-
-int ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const platform::Error& e) {
-    return e.Number;
-  }
-  return 0;
-}
 
 class Probe : public platform::Object {
  public:

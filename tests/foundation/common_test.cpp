@@ -11,10 +11,12 @@
 #include "common/routines.h"
 #include "common/system_errors.h"
 #include "platform/module.h"
+#include "module_logs.h"
 #include "temp_app.h"
 
 VELMORA_PROGRAM("Interface", 2, 1)
 
+using testsupport::ModuleLogs;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
@@ -23,25 +25,9 @@ namespace {
 
 const std::string kDate = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )";
 
-struct LogsIn {
-  explicit LogsIn(const TempFolder& folder) {
-    common::objLog().SetFileName(folder / "Interface.log");
-    common::objLog().SetHeader("Log envío/recepción mensajes con SOAP ");
-    common::objLog().SetOptions(3);
-    common::objTrace().SetFileName(folder / "Interface.txt");
-    common::objTrace().SetHeader("Log de trazas del ");
-    common::objTrace().SetOptions(1);
-    common::objError().ResetErrorsCollection();
-  }
-  ~LogsIn() {
-    common::objLog().SetOptions(0);
-    common::objTrace().SetOptions(0);
-  }
-};
-
 TEST(Log, NewFilesStartWithTheirBanner) {
   TempFolder folder;
-  LogsIn logs(folder);
+  ModuleLogs logs(folder);
   common::objLog().Writeln("hola");
   common::objTrace().Trace(true, "CX.Proc");
   common::objTrace().Trace(false, "CX.Proc", "True");
@@ -58,7 +44,7 @@ TEST(Log, NewFilesStartWithTheirBanner) {
 
 TEST(Log, OptionsAndExistingFiles) {
   TempFolder folder;
-  LogsIn logs(folder);
+  ModuleLogs logs(folder);
   common::objLog().SetOptions(2);  // lfgToDebug alone writes nothing
   common::objLog().Writeln("nada");
   EXPECT_FALSE(std::filesystem::exists(folder / "Interface.log"));
@@ -77,7 +63,7 @@ TEST(Log, OptionsAndExistingFiles) {
 
 TEST(Errors, HandlerLogsRegistersAndCleansUp) {
   TempFolder folder;
-  LogsIn logs(folder);
+  ModuleLogs logs(folder);
   bool cleaned = false;
   bool ok = common::StandardHandler(
       "CInterface.SolicitudDispensacion",
@@ -107,7 +93,7 @@ TEST(Errors, HandlerLogsRegistersAndCleansUp) {
 
 TEST(Errors, HandOverCopiesTheThreadsList) {
   TempFolder folder;
-  LogsIn logs(folder);
+  ModuleLogs logs(folder);
   common::CError own;
   common::StandardHandler("A.First", [] { platform::Raise(53); });
   common::HandOver(own);
@@ -140,7 +126,7 @@ TEST(Routines, AddBackslashAndClearCollection) {
 
 TEST(Routines, IniValuesAreTracedButNeverThePassword) {
   TempFolder folder;
-  LogsIn logs(folder);
+  ModuleLogs logs(folder);
   std::string ini = folder / "Interface.ini";
   WriteFile(ini, "[Proxy]\r\nServidor =  proxy.local  \r\nPassword=s3cr3t\r\nVacio=\r\n");
   EXPECT_EQ(common::GetPrivateProfileStringEx(ini, "proxy", "SERVIDOR"), "proxy.local");

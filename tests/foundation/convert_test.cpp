@@ -6,22 +6,14 @@
 #include "platform/convert.h"
 #include "platform/error.h"
 #include "platform/variant.h"
+#include "tests/support/error_of.h"
 
 using platform::Variant;
+using testsupport::ErrorOf;
 
 namespace {
 
 constexpr int kOk = 0;
-
-template <class F>
-int ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const platform::Error& e) {
-    return e.Number;
-  }
-  return kOk;
-}
 
 TEST(Convert, IntegerConversions) {
   struct Case {

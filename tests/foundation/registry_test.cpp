@@ -5,19 +5,13 @@
 #include "platform/module.h"
 #include "platform/registry.h"
 #include "temp_app.h"
+#include "tests/support/error_of.h"
 
 VELMORA_PROGRAM("foundation-tests", 1, 0)
 
-namespace {
+using testsupport::ErrorOf;
 
-int ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const platform::Error& e) {
-    return e.Number;
-  }
-  return 0;
-}
+namespace {
 
 TEST(Registry, CreateByProgIdUntilUnregistered) {
   testsupport::TempApp app;

@@ -2,27 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 
 #include "pdf/writer/cpdf.h"
 #include "pdf_tools.h"
 #include "platform/collection.h"
+#include "tests/support/error_of.h"
 
 using platform::CallKind;
 using platform::Variant;
 using platform::VarType;
+using testsupport::ErrorOf;
 using namespace std::string_literals;
 
 namespace {
-
-int ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const platform::Error& e) {
-    return e.Number;
-  }
-  return 0;
-}
 
 std::vector<std::uint8_t> AsBytes(const std::string& s) { return {s.begin(), s.end()}; }
 

@@ -8,30 +8,21 @@
 
 #include "platform/error.h"
 #include "test_support.h"
+#include "tests/support/error_of.h"
 
 namespace {
 
 using namespace platform;
 using ostest::ModeOf;
-using ostest::ReadRaw;
+using ostest::ReadFile;
 using ostest::TempFolder;
-using ostest::WriteRaw;
-
-// The runtime error number a call raises; 0 when it raises none.
-template <typename F>
-int ErrorOf(F&& call) {
-  try {
-    call();
-  } catch (const Error& e) {
-    return e.Number;
-  }
-  return 0;
-}
+using ostest::WriteFile;
+using testsupport::ErrorOf;
 
 TEST(Attributes, RoundTripThroughPermissionBits) {
   TempFolder folder;
   const std::string file = folder / "f.xml";
-  WriteRaw(file, "x");
+  WriteFile(file, "x");
   ::chmod(file.c_str(), 0644);
   struct Case {
     std::uint32_t attributes;
@@ -47,22 +38,22 @@ TEST(Attributes, RoundTripThroughPermissionBits) {
   }
   EXPECT_EQ(ErrorOf([&] { SetAttr(file, attr::kDirectory); }), 5);
   EXPECT_EQ(ErrorOf([&] { SetAttr(file, 8); }), 5);
-  EXPECT_EQ(GetAttr(folder.path()), attr::kDirectory);
-  SetAttr(folder.path(), attr::kHidden);
-  EXPECT_EQ(GetAttr(folder.path()), attr::kDirectory);
+  EXPECT_EQ(GetAttr(folder.Path()), attr::kDirectory);
+  SetAttr(folder.Path(), attr::kHidden);
+  EXPECT_EQ(GetAttr(folder.Path()), attr::kDirectory);
 }
 
 TEST(Attributes, ExistenceIgnoresAttributes) {
   TempFolder folder;
   const std::string file = folder / "f";
   EXPECT_FALSE(FileExists(file));
-  WriteRaw(file, "x");
+  WriteFile(file, "x");
   for (std::uint32_t a : {attr::kHidden, attr::kReadOnly, attr::kArchive | attr::kSystem}) {
     SetAttr(file, a);
     EXPECT_TRUE(FileExists(file)) << a;
   }
-  EXPECT_FALSE(FileExists(folder.path()));
-  EXPECT_TRUE(FolderExists(folder.path()));
+  EXPECT_FALSE(FileExists(folder.Path()));
+  EXPECT_TRUE(FolderExists(folder.Path()));
   EXPECT_FALSE(FolderExists(file));
   EXPECT_FALSE(FolderExists(folder / "none"));
 }
@@ -88,10 +79,10 @@ TEST(FileErrors, MissingFileOrFolder) {
   EXPECT_EQ(ErrorOf([&] { MkDir(folder / "a/b"); }), 76);
   EXPECT_EQ(ErrorOf([&] { WriteFileAtomically(deep, "x"); }), 76);
   EXPECT_EQ(ErrorOf([&] { AppendToFile(deep, "x"); }), 76);
-  WriteRaw(missing, "x");
+  WriteFile(missing, "x");
   EXPECT_EQ(ErrorOf([&] { FileCopy(missing, folder / "nofolder/copy"); }), 76);
   EXPECT_EQ(ErrorOf([&] { Rename(missing, folder / "nofolder/renamed"); }), 76);
-  EXPECT_EQ(ErrorOf([&] { Kill(folder.path()); }), 53) << "Kill deletes files only";
+  EXPECT_EQ(ErrorOf([&] { Kill(folder.Path()); }), 53) << "Kill deletes files only";
 }
 
 // Root may write almost anywhere; the kernel's own file systems refuse it.
@@ -103,11 +94,11 @@ TEST(FileErrors, PermissionDenied) {
 
 TEST(FileErrors, ExistingTarget) {
   TempFolder folder;
-  WriteRaw(folder / "a", "a");
-  WriteRaw(folder / "b", "b");
+  WriteFile(folder / "a", "a");
+  WriteFile(folder / "b", "b");
   EXPECT_EQ(ErrorOf([&] { Rename(folder / "a", folder / "b"); }), 58);
-  EXPECT_EQ(ReadRaw(folder / "b"), "b");
-  EXPECT_EQ(ErrorOf([&] { MkDir(folder.path()); }), 58);
+  EXPECT_EQ(ReadFile(folder / "b"), "b");
+  EXPECT_EQ(ErrorOf([&] { MkDir(folder.Path()); }), 58);
   MkDir(folder / "sub");
   EXPECT_EQ(ErrorOf([&] { Rename(folder / "sub", folder / "a"); }), 58);
 }
@@ -117,14 +108,14 @@ TEST(Files, RenameCopyDeleteAndFolders) {
   MkDir(folder / "Recibidos");
   MkDir(folder / "Retrasados");
   const std::string answer = folder / "Recibidos/ID1.xml";
-  WriteRaw(answer, "<r/>");
+  WriteFile(answer, "<r/>");
   SetAttr(answer, attr::kHidden);
 
   // The copy carries the attributes and replaces an older copy.
-  WriteRaw(folder / "Retrasados/ID1.xml", "older and longer");
+  WriteFile(folder / "Retrasados/ID1.xml", "older and longer");
   SetAttr(folder / "Retrasados/ID1.xml", attr::kReadOnly);
   FileCopy(answer, folder / "Retrasados/ID1.xml");
-  EXPECT_EQ(ReadRaw(folder / "Retrasados/ID1.xml"), "<r/>");
+  EXPECT_EQ(ReadFile(folder / "Retrasados/ID1.xml"), "<r/>");
   EXPECT_EQ(GetAttr(folder / "Retrasados/ID1.xml"), attr::kHidden);
   EXPECT_EQ(FileLen(folder / "Retrasados/ID1.xml"), 4);
 
@@ -145,12 +136,12 @@ TEST(Files, WriteFileAtomicallyAppliesMode) {
   const std::string file = folder / "Enviados.xml";
   WriteFileAtomically(file, "secreto", 0600);
   EXPECT_EQ(ModeOf(file), 0600u);
-  WriteRaw(folder / "old", "");
+  WriteFile(folder / "old", "");
   ::chmod((folder / "old").c_str(), 0645);
   WriteFileAtomically(folder / "old", "new", 0640);
   EXPECT_EQ(ModeOf(folder / "old"), 0640u);
-  EXPECT_EQ(ReadRaw(folder / "old"), "new");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
+  EXPECT_EQ(ReadFile(folder / "old"), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
 }
 
 TEST(Append, HeaderOnlyWhenCreated) {
@@ -160,11 +151,11 @@ TEST(Append, HeaderOnlyWhenCreated) {
   EXPECT_EQ(ModeOf(log), 0600u);
   SetAttr(log, attr::kHidden);
   EXPECT_FALSE(AppendToFile(log, "two\r\n", 0644, "BANNER\r\n"));
-  EXPECT_EQ(ReadRaw(log), "BANNER\r\none\r\ntwo\r\n");
+  EXPECT_EQ(ReadFile(log), "BANNER\r\none\r\ntwo\r\n");
   EXPECT_EQ(GetAttr(log), attr::kHidden) << "appending keeps the file";
   Kill(log);
   EXPECT_TRUE(AppendToFile(log, "three\r\n", 0644, "BANNER\r\n"));
-  EXPECT_EQ(ReadRaw(log), "BANNER\r\nthree\r\n");
+  EXPECT_EQ(ReadFile(log), "BANNER\r\nthree\r\n");
 }
 
 TEST(Append, ThroughLinkToMissingFile) {
@@ -172,7 +163,7 @@ TEST(Append, ThroughLinkToMissingFile) {
   std::filesystem::create_symlink(folder / "real.log", folder / "Interface.log");
   EXPECT_TRUE(AppendToFile(folder / "Interface.log", "one\n", 0644, "BANNER\n"));
   EXPECT_FALSE(AppendToFile(folder / "Interface.log", "two\n", 0644, "BANNER\n"));
-  EXPECT_EQ(ReadRaw(folder / "real.log"), "BANNER\none\ntwo\n");
+  EXPECT_EQ(ReadFile(folder / "real.log"), "BANNER\none\ntwo\n");
 }
 
 // Six processes race to create the same log and append to it: exactly one
@@ -188,10 +179,10 @@ TEST(Append, ProcessesNeverInterleave) {
     tag += std::to_string(i);
     pids.push_back(ostest::Spawn({OS_HELPER, "append", log, tag, std::to_string(kLines), go}));
   }
-  WriteRaw(go, "");
+  WriteFile(go, "");
   EXPECT_EQ(ostest::WaitAll(pids), std::vector<int>(kProcesses, 0));
 
-  std::istringstream in(ReadRaw(log));
+  std::istringstream in(ReadFile(log));
   std::string line;
   ASSERT_TRUE(std::getline(in, line));
   EXPECT_EQ(line, "HEADER\r");

@@ -46,16 +46,16 @@ TEST(Hooks, OpenDocumentRecorderAndDefault) {
   // The default runs xdg-open; a stand-in on PATH records what it was given.
   ostest::TempFolder folder;
   const std::string out = folder / "opened.txt";
-  ostest::WriteRaw(folder / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + out + ".tmp\" && mv \"" +
+  ostest::WriteFile(folder / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + out + ".tmp\" && mv \"" +
                                             out + ".tmp\" \"" + out + "\"\n");
   ::chmod((folder / "xdg-open").c_str(), 0755);
   const char* oldPath = std::getenv("PATH");
   std::string saved = oldPath ? oldPath : "";
-  ::setenv("PATH", (folder.path() + ":" + saved).c_str(), 1);
+  ::setenv("PATH", (folder.Path() + ":" + saved).c_str(), 1);
   platform::OpenDocument("-hoja de dispensación.pdf");
   ::setenv("PATH", saved.c_str(), 1);
   ASSERT_TRUE(ostest::WaitForFile(out));
-  EXPECT_EQ(ostest::ReadRaw(out), "./-hoja de dispensación.pdf\n");
+  EXPECT_EQ(ostest::ReadFile(out), "./-hoja de dispensación.pdf\n");
 }
 
 }  // namespace

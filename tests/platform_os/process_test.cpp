@@ -9,23 +9,19 @@
 
 #include "platform/error.h"
 #include "test_support.h"
+#include "tests/support/error_of.h"
 
 namespace {
 
-using ostest::ReadRaw;
+using ostest::ReadFile;
 using ostest::TempFolder;
 
 int ErrorOf(const std::vector<std::string>& argv, const std::string& folder) {
-  try {
-    platform::StartHidden(argv, folder);
-  } catch (const platform::Error& e) {
-    return e.Number;
-  }
-  return 0;
+  return testsupport::ErrorOf([&] { platform::StartHidden(argv, folder); });
 }
 
 std::string SessionOf(const std::string& probeReport) {
-  std::string text = ReadRaw(probeReport);
+  std::string text = ReadFile(probeReport);
   auto at = text.find("sid=");
   return at == std::string::npos ? "" : text.substr(at + 4, text.find('\n', at) - at - 4);
 }
@@ -40,14 +36,14 @@ TEST(StartHidden, RunsDetachedWithArgumentsVerbatim) {
   TempFolder folder;
   const std::string out = folder / "probe.txt";
   const std::string go = folder / "go";
-  platform::StartHidden({OS_HELPER, "probe", out, go, "a b", "$(touch pwned)", "*", ""}, folder.path());
+  platform::StartHidden({OS_HELPER, "probe", out, go, "a b", "$(touch pwned)", "*", ""}, folder.Path());
   // Returned while the program still waits for its go: not waited for.
   EXPECT_FALSE(std::filesystem::exists(out));
   EXPECT_TRUE(NoChildren());
-  ostest::WriteRaw(go, "");
+  ostest::WriteFile(go, "");
   ASSERT_TRUE(ostest::WaitForFile(out));
   // A session of its own: the caller's terminal and its signals stay out.
-  EXPECT_EQ(ReadRaw(out), "cwd=" + folder.path() +
+  EXPECT_EQ(ReadFile(out), "cwd=" + folder.Path() +
                               "\nfd0=/dev/null\nfd1=/dev/null\nfd2=/dev/null\nsid=" + SessionOf(out) +
                               "\narg=a b\narg=$(touch pwned)\narg=*\narg=\n");
   EXPECT_NE(SessionOf(out), std::to_string(::getsid(0)));
@@ -57,17 +53,17 @@ TEST(StartHidden, RunsDetachedWithArgumentsVerbatim) {
 
 TEST(StartHidden, MissingOrUnrunnableProgramIs53) {
   TempFolder folder;
-  ostest::WriteRaw(folder / "text.sh", "#!/bin/sh\n");
+  ostest::WriteFile(folder / "text.sh", "#!/bin/sh\n");
   ::chmod((folder / "text.sh").c_str(), 0644);
-  ostest::WriteRaw(folder / "badformat", "not a program");
+  ostest::WriteFile(folder / "badformat", "not a program");
   ::chmod((folder / "badformat").c_str(), 0755);
-  EXPECT_EQ(ErrorOf({folder / "executor"}, folder.path()), 53);
-  EXPECT_EQ(ErrorOf({"velmora-no-such-program"}, folder.path()), 53);
-  EXPECT_EQ(ErrorOf({folder / "text.sh"}, folder.path()), 53);
-  EXPECT_EQ(ErrorOf({folder / "badformat"}, folder.path()), 53);
-  EXPECT_EQ(ErrorOf({folder.path()}, folder.path()), 53);
+  EXPECT_EQ(ErrorOf({folder / "executor"}, folder.Path()), 53);
+  EXPECT_EQ(ErrorOf({"velmora-no-such-program"}, folder.Path()), 53);
+  EXPECT_EQ(ErrorOf({folder / "text.sh"}, folder.Path()), 53);
+  EXPECT_EQ(ErrorOf({folder / "badformat"}, folder.Path()), 53);
+  EXPECT_EQ(ErrorOf({folder.Path()}, folder.Path()), 53);
   EXPECT_EQ(ErrorOf({OS_HELPER, "probe", folder / "x", "-"}, folder / "nofolder"), 76);
-  EXPECT_EQ(ErrorOf({}, folder.path()), 5);
+  EXPECT_EQ(ErrorOf({}, folder.Path()), 5);
   EXPECT_TRUE(NoChildren());
 }
 
@@ -81,7 +77,7 @@ TEST(StartHidden, FromSeveralThreads) {
       for (int i = 0; i < 5; ++i) {
         try {
           platform::StartHidden({OS_HELPER, "probe", folder / ("out" + std::to_string(t * 10 + i)), "-"},
-                                folder.path());
+                                folder.Path());
         } catch (...) {
           ++failures;
         }

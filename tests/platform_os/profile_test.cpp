@@ -12,9 +12,9 @@
 
 namespace {
 
-using ostest::ReadRaw;
+using ostest::ReadFile;
 using ostest::TempFolder;
-using ostest::WriteRaw;
+using ostest::WriteFile;
 
 struct ReadCase {
   const char* name;
@@ -29,7 +29,7 @@ class ProfileRead : public testing::TestWithParam<ReadCase> {};
 TEST_P(ProfileRead, ReadsAsWindowsDoes) {
   TempFolder folder;
   const ReadCase& c = GetParam();
-  WriteRaw(folder / "a.ini", c.text);
+  WriteFile(folder / "a.ini", c.text);
   EXPECT_EQ(platform::GetProfileString(folder / "a.ini", c.section, c.key, "dflt"), c.expected);
 }
 
@@ -80,7 +80,7 @@ TEST(ProfileReadOther, MissingFileGivesDefault) {
 
 TEST(ProfileReadOther, BufferSizeCutsValueAndDefault) {
   TempFolder folder;
-  WriteRaw(folder / "a.ini", "[S]\nK=abcdef\n");
+  WriteFile(folder / "a.ini", "[S]\nK=abcdef\n");
   EXPECT_EQ(platform::GetProfileString(folder / "a.ini", "S", "K", "", 4), "abc");
   EXPECT_EQ(platform::GetProfileString(folder / "a.ini", "S", "X", "uvwxyz", 4), "uvw");
   EXPECT_EQ(platform::GetProfileString(folder / "a.ini", "S", "K", "", 0), "");
@@ -101,13 +101,13 @@ TEST_P(ProfileWrite, ChangesOnlyItsLine) {
   TempFolder folder;
   const WriteCase& c = GetParam();
   const std::string file = folder / "a.ini";
-  if (c.before != "<none>") WriteRaw(file, c.before);
+  if (c.before != "<none>") WriteFile(file, c.before);
   std::optional<std::string_view> value;
   if (c.value) value = *c.value;
   ASSERT_TRUE(platform::WriteProfileString(file, c.section, c.key, value));
-  EXPECT_EQ(std::filesystem::exists(file) ? ReadRaw(file) : "<none>", c.after);
+  EXPECT_EQ(std::filesystem::exists(file) ? ReadFile(file) : "<none>", c.after);
   // Nothing but the target file is left in the folder.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}),
             c.after == "<none>" ? 0 : 1);
 }
 
@@ -138,7 +138,7 @@ TEST(ProfileWriteOther, RefusesWhatWouldBreakTheFile) {
   TempFolder folder;
   const std::string file = folder / "a.ini";
   const std::string before = "[S]\r\nK=v\r\n";
-  WriteRaw(file, before);
+  WriteFile(file, before);
   EXPECT_FALSE(platform::WriteProfileString(file, "S", "K", "a\r\n[Inyectada]"));
   EXPECT_FALSE(platform::WriteProfileString(file, "S]x", "K", "v"));
   EXPECT_FALSE(platform::WriteProfileString(file, "S", "K=1", "v"));
@@ -146,7 +146,7 @@ TEST(ProfileWriteOther, RefusesWhatWouldBreakTheFile) {
   EXPECT_FALSE(platform::UpdateProfileString(file, "S", "K", [](const std::string&) {
     return std::optional<std::string>("a\nb");
   }));
-  EXPECT_EQ(ReadRaw(file), before);
+  EXPECT_EQ(ReadFile(file), before);
 }
 
 TEST(ProfileWriteOther, ModesOfNewAndExistingFiles) {
@@ -154,16 +154,16 @@ TEST(ProfileWriteOther, ModesOfNewAndExistingFiles) {
   ASSERT_TRUE(platform::WriteProfileString(folder / "secret.ini", "S", "Password", "x", 0600));
   EXPECT_EQ(ostest::ModeOf(folder / "secret.ini"), 0600u);
 
-  WriteRaw(folder / "kept.ini", "[S]\nK=1\n");
+  WriteFile(folder / "kept.ini", "[S]\nK=1\n");
   ::chmod((folder / "kept.ini").c_str(), 0640 | S_IXOTH);  // Hidden
   ASSERT_TRUE(platform::WriteProfileString(folder / "kept.ini", "S", "K", "2", 0600));
   EXPECT_EQ(ostest::ModeOf(folder / "kept.ini"), 0640u | S_IXOTH);
 
   // ReadOnly attribute: the write fails, whoever runs it.
-  WriteRaw(folder / "ro.ini", "[S]\nK=1\n");
+  WriteFile(folder / "ro.ini", "[S]\nK=1\n");
   ::chmod((folder / "ro.ini").c_str(), 0444);
   EXPECT_FALSE(platform::WriteProfileString(folder / "ro.ini", "S", "K", "2"));
-  EXPECT_EQ(ReadRaw(folder / "ro.ini"), "[S]\nK=1\n");
+  EXPECT_EQ(ReadFile(folder / "ro.ini"), "[S]\nK=1\n");
 
   EXPECT_FALSE(platform::WriteProfileString(folder / "missing/a.ini", "S", "K", "v"));
 }
@@ -179,7 +179,7 @@ TEST(ProfileUpdate, SeesCurrentValueAndMayLeaveItAlone) {
   ASSERT_TRUE(platform::UpdateProfileString(file, "MensajeSOAP", "Enviados", bump));
   ASSERT_TRUE(platform::UpdateProfileString(file, "mensajesoap", "ENVIADOS", bump));
   EXPECT_EQ(seen, (std::vector<std::string>{"", "0"}));
-  EXPECT_EQ(ReadRaw(file), "[MensajeSOAP]\r\nEnviados=1\r\n");
+  EXPECT_EQ(ReadFile(file), "[MensajeSOAP]\r\nEnviados=1\r\n");
 
   struct stat before {}, after {};
   ::stat(file.c_str(), &before);
@@ -197,9 +197,9 @@ TEST(ProfileUpdate, SeesCurrentValueAndMayLeaveItAlone) {
 TEST(ProfileUpdate, ThrowingUpdateWritesNothing) {
   TempFolder folder;
   auto fail = [](const std::string&) -> std::optional<std::string> { throw std::runtime_error("no"); };
-  WriteRaw(folder / "a.ini", "[S]\nK=1\n");
+  WriteFile(folder / "a.ini", "[S]\nK=1\n");
   EXPECT_THROW(platform::UpdateProfileString(folder / "a.ini", "S", "K", fail), std::runtime_error);
-  EXPECT_EQ(ReadRaw(folder / "a.ini"), "[S]\nK=1\n");
+  EXPECT_EQ(ReadFile(folder / "a.ini"), "[S]\nK=1\n");
   EXPECT_THROW(platform::UpdateProfileString(folder / "new.ini", "S", "K", fail), std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists(folder / "new.ini"));
   // And the lock was released.
@@ -217,7 +217,7 @@ TEST_P(ProfileConcurrency, EightProcessesCountTo1600) {
   const std::string file = folder / "Interface.ini";
   const std::string go = folder / "go";
   const std::string rest = fileExists ? "[Configuracion]\r\nServicio=http://127.0.0.1/x?wsdl\r\n" : "";
-  if (fileExists) WriteRaw(file, rest + "[MensajeSOAP]\r\nEnviados=0\r\nRecibidos=7\r\n");
+  if (fileExists) WriteFile(file, rest + "[MensajeSOAP]\r\nEnviados=0\r\nRecibidos=7\r\n");
 
   std::vector<pid_t> pids;
   for (int i = 0; i < 8; ++i)
@@ -240,19 +240,19 @@ TEST_P(ProfileConcurrency, EightProcessesCountTo1600) {
       last = n;
     }
   });
-  ostest::WriteRaw(go, "");
+  ostest::WriteFile(go, "");
   std::vector<int> codes = ostest::WaitAll(pids);
   done = true;
   reader.join();
 
   EXPECT_EQ(codes, std::vector<int>(8, 0));
-  EXPECT_EQ(ReadRaw(file), fileExists ? rest + "[MensajeSOAP]\r\nEnviados=1600\r\nRecibidos=7\r\n"
+  EXPECT_EQ(ReadFile(file), fileExists ? rest + "[MensajeSOAP]\r\nEnviados=1600\r\nRecibidos=7\r\n"
                                       : "[MensajeSOAP]\r\nEnviados=1600\r\n");
   EXPECT_GT(reads, 0);
   EXPECT_EQ(missing, 0);
   EXPECT_EQ(backwards, 0);
   // No temporary file was left behind.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Start, ProfileConcurrency, testing::Values(true, false),
@@ -263,11 +263,11 @@ INSTANTIATE_TEST_SUITE_P(Start, ProfileConcurrency, testing::Values(true, false)
 TEST(ProfileWriteOther, LinkToSettingsStaysALink) {
   TempFolder folder;
   std::filesystem::create_directory(folder / "etc");
-  WriteRaw(folder / "etc/Interface.ini", "[S]\nK=1\n");
+  WriteFile(folder / "etc/Interface.ini", "[S]\nK=1\n");
   std::filesystem::create_symlink(folder / "etc/Interface.ini", folder / "Interface.ini");
   ASSERT_TRUE(platform::WriteProfileString(folder / "Interface.ini", "S", "K", "2"));
   EXPECT_TRUE(std::filesystem::is_symlink(folder / "Interface.ini"));
-  EXPECT_EQ(ReadRaw(folder / "etc/Interface.ini"), "[S]\nK=2\n");
+  EXPECT_EQ(ReadFile(folder / "etc/Interface.ini"), "[S]\nK=2\n");
 
   std::filesystem::create_symlink(folder / "etc/none/x.ini", folder / "dangling.ini");
   EXPECT_FALSE(platform::WriteProfileString(folder / "dangling.ini", "S", "K", "2"));

@@ -10,11 +10,13 @@
 #include "initiator/fecha.h"
 #include "initiator/prescripcion.h"
 #include "initiator/prescripciones.h"
+#include "module_logs.h"
 
 namespace {
 
 using initiator::CPrescripcion;
 using initiator::CPrescripciones;
+using testsupport::ErrorNumbers;
 
 // An rpc answer: `result` is the content of the result element, `refs` the
 // multi-reference elements that follow the response wrapper in the Body.
@@ -40,12 +42,6 @@ struct Row {
 std::ostream& operator<<(std::ostream& out, const Row& r) {
   return out << "{" << r.id << "," << r.fecha << "," << r.producto << "," << r.envases << "," << r.visado << ","
              << r.regimen << "}";
-}
-
-std::vector<int> ErrorNumbers() {
-  std::vector<int> out;
-  for (const platform::Variant& v : *common::objError().Errores()) out.push_back(v.As<common::CErrorItem>()->Number());
-  return out;
 }
 
 class AnswerParser : public ::testing::Test {

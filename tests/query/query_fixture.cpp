@@ -1,7 +1,5 @@
 #include "query_fixture.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <ostream>
 
@@ -105,12 +103,6 @@ std::vector<std::string> QueryApp::Operations() const {
   std::vector<std::string> out;
   for (const auto& r : service_->Requests()) out.push_back(r.operation);
   return out;
-}
-
-unsigned ModeOf(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return 0;
-  return info.st_mode & 0777;
 }
 
 }  // namespace querytest

@@ -74,7 +74,6 @@ class QueryApp {
   std::unique_ptr<testsupport::TestServiceProcess> service_;
 };
 
-// Permission bits of a file (0 when missing).
-unsigned ModeOf(const std::string& path);
+using testsupport::ModeOf;
 
 }  // namespace querytest

@@ -12,15 +12,10 @@ using dispensing::CRespuestaPeticion;
 using requesttest::ErrorNumbers;
 using requesttest::Fixture;
 using requesttest::ModuleEnv;
+using requesttest::Texts;
 using requesttest::WellFormed;
 
 namespace {
-
-std::vector<std::string> Texts(const std::shared_ptr<platform::Collection>& list) {
-  std::vector<std::string> out;
-  for (const platform::Variant& item : *list) out.push_back(item.ToString());
-  return out;
-}
 
 using Texts_ = std::vector<std::string>;
 

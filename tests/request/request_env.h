@@ -2,10 +2,13 @@
 // list, namespace text and configuration set as a constructed facade leaves them.
 #pragma once
 
-#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "interface/peticion_dispensacion.h"
+#include "module_logs.h"
+#include "platform/collection.h"
 #include "temp_app.h"
 
 namespace requesttest {
@@ -23,10 +26,18 @@ class ModuleEnv {
 
  private:
   testsupport::TempFolder folder_;
+  testsupport::ModuleLogs logs_{folder_};
 };
 
-// Numbers of the errors registered on the thread so far.
-std::vector<std::int32_t> ErrorNumbers();
+using testsupport::ErrorNumbers;
+
+// A request with every field a plain dispensing carries: pharmacy `pharmacy`,
+// user U1 (password "s3cr3t"), product 650671, two packs, form R9.
+std::shared_ptr<dispensing::CPeticionDispensacion> FilledRequest(const std::string& id,
+                                                                 const std::string& pharmacy = "F001");
+
+// The texts a collection holds, in order.
+std::vector<std::string> Texts(const std::shared_ptr<platform::Collection>& list);
 
 // Runs xmllint --noout over a text; true when it is well formed.
 bool WellFormed(const std::string& text);

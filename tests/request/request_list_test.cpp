@@ -14,28 +14,11 @@
 using dispensing::CListadoDispensaciones;
 using dispensing::CPeticionDispensacion;
 using requesttest::ErrorNumbers;
+using requesttest::FilledRequest;
 using requesttest::ModuleEnv;
 using requesttest::WellFormed;
 
 namespace {
-
-std::shared_ptr<CPeticionDispensacion> Request(const std::string& id, const std::string& pharmacy = "F001") {
-  auto r = std::make_shared<CPeticionDispensacion>();
-  r->SetImporte("12.50");
-  r->SetImporteAportacion("1.25");
-  r->SetIdFarmacia(pharmacy);
-  r->SetFechaDispensacion("2024/03/07");
-  r->SetIDPrescripcion(id);
-  r->SetIdioma("es");
-  r->SetIdUsuario("U1");
-  r->SetIdFarmaceutico("PH1");
-  r->SetClaveUsuario("s3cr3t");
-  r->SetEnvasesDispensados("2");
-  r->SetNumeroReceta("R9");
-  r->SetIdProvincia("48");
-  r->SetCodigoDispensado("650671");
-  return r;
-}
 
 const std::string kItem1 =
     "<R58ItemPeticionDispensacion><importe >12.50</importe>\r\n<importeAportacion >1.25</importeAportacion>\r\n"
@@ -55,7 +38,7 @@ std::string Common() {
 TEST(BatchList, TextOfOneRequest) {
   ModuleEnv env;
   CListadoDispensaciones list;
-  list.aniadirDispensacion(Request("P1"));
+  list.aniadirDispensacion(FilledRequest("P1"));
   std::string text = list.ToString();
   EXPECT_EQ(text, Common() + kItem1 + "</dispensaciones>\r\n</PeticionDispensacion>\r\n");
   EXPECT_TRUE(WellFormed(text));
@@ -64,11 +47,11 @@ TEST(BatchList, TextOfOneRequest) {
 TEST(BatchList, TextOfThreeRequestsCarriesTheFirstPharmacyOnly) {
   ModuleEnv env;
   CListadoDispensaciones list;
-  list.aniadirDispensacion(Request("P1"));
-  auto second = Request("P2", "F999");
+  list.aniadirDispensacion(FilledRequest("P1"));
+  auto second = FilledRequest("P2", "F999");
   second->SetImporte("3.00");
   list.aniadirDispensacion(second);
-  auto third = Request("", "F001");
+  auto third = FilledRequest("", "F001");
   third->SetTis("TIS7");
   third->SetCodigoColegiadoPrescriptor("C1");
   third->SetFechaPrescripcion("01/03/2024");
@@ -98,7 +81,7 @@ TEST(BatchList, TextOfThreeRequestsCarriesTheFirstPharmacyOnly) {
 TEST(BatchList, GeneratedIdentifierReachesCallerAndCopy) {
   ModuleEnv env;
   CListadoDispensaciones list;
-  auto r = Request("   ");
+  auto r = FilledRequest("   ");
   r->SetTis("TIS7");
   r->SetCodigoColegiadoPrescriptor("C1");
   r->SetFechaPrescripcion("01/03/2024");
@@ -115,7 +98,7 @@ TEST(BatchList, GeneratedIdentifierReachesCallerAndCopy) {
 TEST(BatchList, CopiesAreIndependent) {
   ModuleEnv env;
   CListadoDispensaciones list;
-  auto r = Request("P1");
+  auto r = FilledRequest("P1");
   r->SetLector("L1");
   r->SetNecesitaVisado("1");
   r->SetNombreMedicamento("Med");
@@ -144,7 +127,7 @@ TEST(BatchList, CopiesAreIndependent) {
 TEST(BatchList, MissingFieldsAddNothing) {
   ModuleEnv env;
   CListadoDispensaciones list;
-  auto r = Request("");  // prescribe-and-dispense without its data: the generated identifier must not hide it
+  auto r = FilledRequest("");  // prescribe-and-dispense without its data: the generated identifier must not hide it
   list.aniadirDispensacion(r);
   EXPECT_EQ(list.Dispensaciones()->Count(), 0);
   EXPECT_EQ(ErrorNumbers(), (std::vector<std::int32_t>{32002}));
@@ -163,11 +146,11 @@ TEST(BatchList, MissingFieldsAddNothing) {
 TEST(BatchList, SlotsAndReset) {
   ModuleEnv env;
   CListadoDispensaciones list;
-  list.aniadirDispensacion(Request("P1"));
-  list.aniadirDispensacion(Request("P2"));
+  list.aniadirDispensacion(FilledRequest("P1"));
+  list.aniadirDispensacion(FilledRequest("P2"));
   list.ResetDispensacionesCol();
   EXPECT_EQ(list.Dispensaciones()->Count(), 0);
-  list.aniadirDispensacion(Request("P3"));
+  list.aniadirDispensacion(FilledRequest("P3"));
   std::string log = env.MessageLog();
   EXPECT_NE(log.find("intItems : 1 y 1\r\n"), std::string::npos);
   auto last = log.rfind("INICIO1.");
@@ -188,7 +171,7 @@ TEST(BatchList, EmptyListGivesNoTextAndNoFile) {
 TEST(BatchList, FileForItsOwnerOnly) {
   ModuleEnv env;
   CListadoDispensaciones list;
-  list.aniadirDispensacion(Request("P1"));
+  list.aniadirDispensacion(FilledRequest("P1"));
   ASSERT_TRUE(list.ToXMLFile(env / "MD__P1.xml"));
   struct stat st {};
   ASSERT_EQ(stat((env / "MD__P1.xml").c_str(), &st), 0);
@@ -207,7 +190,7 @@ TEST(BatchList, FileForItsOwnerOnly) {
 TEST(BatchList, LateBound) {
   ModuleEnv env;
   auto list = std::make_shared<CListadoDispensaciones>();
-  auto r = Request("  ");
+  auto r = FilledRequest("  ");
   platform::Variant result = list->Call("AniadirDispensacion", platform::ObjectRef(r));
   EXPECT_TRUE(result.IsEmpty());
   EXPECT_EQ(r->IDPrescripcion().substr(0, 3), "ITP");  // the caller's object got the identifier

@@ -20,21 +20,9 @@ using testsupport::ReadFile;
 
 namespace {
 
+// The shared request with the prescribe-and-dispense fields filled too.
 std::shared_ptr<CPeticionDispensacion> FilledRequest() {
-  auto r = std::make_shared<CPeticionDispensacion>();
-  r->SetImporte("12.50");
-  r->SetImporteAportacion("1.25");
-  r->SetIdFarmacia("F001");
-  r->SetFechaDispensacion("2024/03/07");
-  r->SetIDPrescripcion("2024001");
-  r->SetIdioma("es");
-  r->SetIdUsuario("U1");
-  r->SetIdFarmaceutico("PH1");
-  r->SetClaveUsuario("s3cr3t");
-  r->SetEnvasesDispensados("2");
-  r->SetNumeroReceta("R9");
-  r->SetIdProvincia("48");
-  r->SetCodigoDispensado("650671");
+  auto r = requesttest::FilledRequest("2024001");
   r->SetCodigoColegiadoPrescriptor("C77");
   r->SetFechaPrescripcion("01/03/2024");
   r->SetTis("TIS123");

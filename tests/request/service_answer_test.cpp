@@ -10,7 +10,9 @@
 #include "testservice_process.h"
 
 using requesttest::ErrorNumbers;
+using requesttest::FilledRequest;
 using requesttest::ModuleEnv;
+using requesttest::Texts;
 
 namespace {
 
@@ -25,29 +27,6 @@ rejection = R01|Receta caducada
 warning = AV2|Aviso & dos
 )";
 
-std::shared_ptr<dispensing::CPeticionDispensacion> Request(const std::string& id) {
-  auto r = std::make_shared<dispensing::CPeticionDispensacion>();
-  r->SetImporte("12.50");
-  r->SetImporteAportacion("1.25");
-  r->SetIdFarmacia("F001");
-  r->SetFechaDispensacion("2024/03/07");
-  r->SetIDPrescripcion(id);
-  r->SetIdioma("es");
-  r->SetIdUsuario("U1");
-  r->SetIdFarmaceutico("PH1");
-  r->SetClaveUsuario("s3cr3t");
-  r->SetEnvasesDispensados("2");
-  r->SetIdProvincia("48");
-  r->SetCodigoDispensado("650671");
-  return r;
-}
-
-std::vector<std::string> Texts(const std::shared_ptr<platform::Collection>& list) {
-  std::vector<std::string> out;
-  for (const platform::Variant& item : *list) out.push_back(item.ToString());
-  return out;
-}
-
 class ServiceAnswers : public ::testing::Test {
  protected:
   void SetUp() override { client_.mssoapinit(service_.WsdlUrl()); }
@@ -59,7 +38,7 @@ class ServiceAnswers : public ::testing::Test {
 }  // namespace
 
 TEST_F(ServiceAnswers, SingleAcceptedAndRejected) {
-  auto answerNodes = client_.Invoke("SolicitudDispensacion", Request("P1")->ToXML());
+  auto answerNodes = client_.Invoke("SolicitudDispensacion", FilledRequest("P1")->ToXML());
   ASSERT_TRUE(answerNodes);
   dispensing::CRespuestaPeticion accepted;
   ASSERT_TRUE(accepted.FromXML(*answerNodes));
@@ -75,7 +54,7 @@ TEST_F(ServiceAnswers, SingleAcceptedAndRejected) {
   EXPECT_EQ(Texts(fromFile.m_colTextoAviso()), Texts(accepted.m_colTextoAviso()));
   EXPECT_TRUE(fromFile.DispensacionRealizada());
 
-  answerNodes = client_.Invoke("SolicitudDispensacion", Request("P-REJ")->ToXML());
+  answerNodes = client_.Invoke("SolicitudDispensacion", FilledRequest("P-REJ")->ToXML());
   ASSERT_TRUE(answerNodes);
   dispensing::CRespuestaPeticion rejected;
   ASSERT_TRUE(rejected.FromXML(*answerNodes));
@@ -89,7 +68,7 @@ TEST_F(ServiceAnswers, SingleAcceptedAndRejected) {
 TEST_F(ServiceAnswers, Batch) {
   auto send = [&](std::vector<std::string> ids) {
     dispensing::CListadoDispensaciones list;
-    for (const auto& id : ids) list.aniadirDispensacion(Request(id));
+    for (const auto& id : ids) list.aniadirDispensacion(FilledRequest(id));
     platform::xml::Document doc;
     EXPECT_TRUE(doc.loadXML(list.ToString()));
     auto nodes = client_.Invoke("SolicitudDispensacionMasiva", doc.documentElement().childNodes());

@@ -26,6 +26,4 @@ int FreeLoopbackPort();
 // True when something accepts connections on 127.0.0.1:port.
 bool Accepts(int port);
 
-std::string ReadWholeFile(const std::filesystem::path& path);
-
 }  // namespace testsupport::detail

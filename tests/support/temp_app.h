@@ -2,6 +2,8 @@
 // logs, INI files and exchange folders never leak between tests.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace testsupport {
@@ -42,6 +44,8 @@ class TempApp {
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
+// The permission bits of a file (07777 at most); -1 when it cannot be read.
+mode_t ModeOf(const std::string& path);
 // Runs a command line through the shell, returning its exit status.
 int Run(const std::string& commandLine);
 

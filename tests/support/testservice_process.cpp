@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temp_app.h"
 
 namespace testsupport {
 
@@ -80,7 +81,7 @@ TestServiceProcess::TestServiceProcess(const std::string& scenario) : folder_(Ma
   ::close(fds[0]);
   if (out.rfind("PORT ", 0) == 0) port_ = std::atoi(out.c_str() + 5);
   if (port_ <= 0) {
-    std::string why = detail::ReadWholeFile(folder_ / "stderr.txt");
+    std::string why = ReadFile(folder_ / "stderr.txt");
     Stop();
     std::filesystem::remove_all(folder_);
     throw std::runtime_error("the test service did not start: " + why);
@@ -113,8 +114,8 @@ std::vector<RecordedRequest> TestServiceProcess::Requests() const {
     RecordedRequest r;
     const std::string stem = body.stem().string();  // nnnn-operation
     r.operation = stem.substr(stem.find('-') + 1);
-    r.body = detail::ReadWholeFile(body);
-    std::string head = detail::ReadWholeFile(std::filesystem::path(body).replace_extension(".headers"));
+    r.body = ReadFile(body);
+    std::string head = ReadFile(std::filesystem::path(body).replace_extension(".headers"));
     auto nl = head.find('\n');
     r.requestLine = head.substr(0, nl);
     r.headers = nl == std::string::npos ? std::string() : head.substr(nl + 1);

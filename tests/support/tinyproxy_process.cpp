@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temp_app.h"
 #include "tests/support/testservice_process.h"
 
 namespace testsupport {
@@ -34,7 +35,7 @@ TinyproxyProcess::TinyproxyProcess(const std::string& user, const std::string& p
     if (port_ == 0) Stop();
   }
   if (port_ == 0) {
-    std::string why = detail::ReadWholeFile(folder_ / "stderr.txt");
+    std::string why = ReadFile(folder_ / "stderr.txt");
     std::filesystem::remove_all(folder_);
     throw std::runtime_error("tinyproxy did not start: " + why);
   }
@@ -51,6 +52,6 @@ void TinyproxyProcess::Stop() {
   pid_ = -1;
 }
 
-std::string TinyproxyProcess::Log() const { return detail::ReadWholeFile(folder_ / "tinyproxy.log"); }
+std::string TinyproxyProcess::Log() const { return ReadFile(folder_ / "tinyproxy.log"); }
 
 }  // namespace testsupport

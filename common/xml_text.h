@@ -1,11 +1,11 @@
-// The text form of the XML this module writes and the small text routines its
-// readers share: escaped values, one element per line ending in CR LF.
+// The text form of the XML both modules write and the small text routines
+// their readers share: escaped values, one element per line ending in CR LF.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace initiator {
+namespace common {
 
 inline constexpr std::string_view kLineEnd = "\r\n";
 
@@ -24,4 +24,4 @@ std::string_view TrimBlanks(std::string_view text);
 // "True" or "False", as the runtime writes a Boolean.
 inline const char* BooleanText(bool value) { return value ? "True" : "False"; }
 
-}  // namespace initiator
+}  // namespace common

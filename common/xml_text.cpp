@@ -1,6 +1,6 @@
-#include "initiator/text.h"
+#include "common/xml_text.h"
 
-namespace initiator {
+namespace common {
 
 std::string EscapeXml(std::string_view value) {
   std::string out;
@@ -38,4 +38,4 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-}  // namespace initiator
+}  // namespace common
