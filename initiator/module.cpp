@@ -1,6 +1,8 @@
 // The Initiator module: its identity and the classes callers can create.
 #include "common/error_item.h"
 #include "initiator/argument.h"
+#include "initiator/card.h"
+#include "initiator/card_bm.h"
 #include "initiator/initiator.h"
 #include "initiator/prescripcion.h"
 #include "initiator/prescripciones.h"
@@ -11,4 +13,6 @@ VELMORA_MODULE("Initiator", 2, 2,
                {"CArgument", platform::Make<initiator::CArgument>},
                {"CInitiator", platform::Make<initiator::CInitiator>},
                {"CPrescripciones", platform::Make<initiator::CPrescripciones>},
-               {"CPrescripcion", platform::Make<initiator::CPrescripcion>})
+               {"CPrescripcion", platform::Make<initiator::CPrescripcion>},
+               {"CCard", platform::Make<initiator::CCard>},
+               {"CCardBM", platform::Make<initiator::CCardBM>})

@@ -12,7 +12,7 @@ packages=(
   # front end and test service
   qt6-base-dev libcpp-httplib-dev
   # real peers the tests talk to
-  softhsm2 opensc openssl qpdf poppler-utils mupdf-tools libzxing-dev zint libzint-dev xvfb tinyproxy curl
+  softhsm2 opensc p11-kit-modules openssl qpdf poppler-utils mupdf-tools libzxing-dev zint libzint-dev xvfb tinyproxy curl
   # barcode font generator
   python3-fonttools
 )

@@ -1,0 +1,179 @@
+#include "initiator/cert_store.h"
+
+#include <dirent.h>
+#include <openssl/bio.h>
+#include <openssl/objects.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/error.h"
+#include "platform/files.h"
+
+namespace initiator {
+
+namespace {
+
+constexpr const char* kSource = "CAPICOM.Store";
+constexpr long kLargestCertificate = 1 << 20;
+
+struct X509Free {
+  void operator()(X509* x) const { X509_free(x); }
+};
+struct BioFree {
+  void operator()(BIO* b) const { BIO_free(b); }
+};
+using X509Ptr = std::unique_ptr<X509, X509Free>;
+
+std::string EntryValue(const X509_NAME_ENTRY* entry) {
+  unsigned char* utf8 = nullptr;
+  const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(entry));
+  if (length < 0) return {};
+  std::string value(reinterpret_cast<char*>(utf8), static_cast<std::size_t>(length));
+  OPENSSL_free(utf8);
+  return value;
+}
+
+std::string FirstOf(const X509_NAME* name, int nid) {
+  const int at = X509_NAME_get_index_by_NID(name, nid, -1);
+  return at < 0 ? std::string() : EntryValue(X509_NAME_get_entry(name, at));
+}
+
+std::string SimpleName(const X509_NAME* name) {
+  for (int nid : {NID_commonName, NID_organizationalUnitName, NID_organizationName, NID_pkcs9_emailAddress}) {
+    std::string value = FirstOf(name, nid);
+    if (!value.empty()) return value;
+  }
+  return {};
+}
+
+// The attribute names the Windows store writes where they differ from OpenSSL's.
+std::string AttributeName(const ASN1_OBJECT* object) {
+  switch (OBJ_obj2nid(object)) {
+    case NID_stateOrProvinceName: return "S";
+    case NID_pkcs9_emailAddress: return "E";
+    case NID_streetAddress: return "STREET";
+    case NID_serialNumber: return "SERIALNUMBER";
+    case NID_givenName: return "G";
+    case NID_surname: return "SN";
+    case NID_title: return "T";
+    case NID_undef: break;
+    default: return OBJ_nid2sn(OBJ_obj2nid(object));
+  }
+  char dotted[128] = {};
+  OBJ_obj2txt(dotted, sizeof dotted, object, 1);
+  return std::string("OID.") + dotted;
+}
+
+// A value the store would misread unquoted is written in double quotes.
+std::string QuotedIfNeeded(const std::string& value) {
+  const bool needs = !value.empty() && (value.front() == ' ' || value.back() == ' ' ||
+                                        value.find_first_of(",+=\"<>#;\n") != std::string::npos);
+  if (!needs) return value;
+  std::string out = "\"";
+  for (char c : value) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+std::string DistinguishedName(const X509_NAME* name) {
+  std::string out;
+  const int count = X509_NAME_entry_count(name);
+  int previousSet = -1;
+  for (int i = count - 1; i >= 0; --i) {
+    const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, i);
+    const int set = X509_NAME_ENTRY_set(entry);
+    if (!out.empty()) out += set == previousSet ? " + " : ", ";
+    previousSet = set;
+    out += AttributeName(X509_NAME_ENTRY_get_object(entry)) + "=" + QuotedIfNeeded(EntryValue(entry));
+  }
+  return out;
+}
+
+X509Ptr ParseCertificate(const std::string& bytes) {
+  std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
+  if (!bio) return nullptr;
+  X509Ptr certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+  if (certificate) return certificate;
+  const auto* der = reinterpret_cast<const unsigned char*>(bytes.data());
+  return X509Ptr(d2i_X509(nullptr, &der, static_cast<long>(bytes.size())));
+}
+
+// Makes `folder` and every missing folder above it, owner-only.
+void MakeFolders(const std::string& folder) {
+  std::string path;
+  std::size_t at = 0;
+  while (at != std::string::npos) {
+    at = folder.find('/', at + 1);
+    path = folder.substr(0, at);
+    if (path.empty() || platform::FolderExists(path)) continue;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) platform::RaiseErrno(errno, kSource, true);
+  }
+}
+
+}  // namespace
+
+std::string DefaultStoreFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  std::string base;
+  if (data && data[0] == '/') {
+    base = data;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home ? home : "") + "/.local/share";
+  }
+  return base + "/velmora/certificados/My";
+}
+
+bool ReadCertificateFile(const std::string& path, StoredCertificate& out) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kLargestCertificate) return false;
+  std::string bytes;
+  try {
+    bytes = platform::ReadAllText(path);
+  } catch (const platform::Error&) {
+    return false;  // gone or unreadable since the folder was listed
+  }
+  X509Ptr certificate = ParseCertificate(bytes);
+  if (!certificate) return false;
+  const X509_NAME* subject = X509_get_subject_name(certificate.get());
+  const X509_NAME* issuer = X509_get_issuer_name(certificate.get());
+  out.file = path;
+  out.subjectSimpleName = SimpleName(subject);
+  out.issuerSimpleName = SimpleName(issuer);
+  out.subjectName = DistinguishedName(subject);
+  return true;
+}
+
+void CertificateStore::Open(const std::string& folder) {
+  const std::string place = folder.empty() ? DefaultStoreFolder() : folder;
+  certificates_.clear();
+  if (!platform::FolderExists(place)) MakeFolders(place);
+  DIR* dir = ::opendir(place.c_str());
+  if (!dir) platform::RaiseErrno(errno, kSource, true);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    StoredCertificate certificate;
+    if (ReadCertificateFile(place + "/" + name, certificate)) certificates_.push_back(std::move(certificate));
+  }
+}
+
+void CertificateStore::Remove(const StoredCertificate& certificate) {
+  if (::unlink(certificate.file.c_str()) != 0 && errno != ENOENT) platform::RaiseErrno(errno, kSource);
+}
+
+}  // namespace initiator
