@@ -7,6 +7,7 @@
 #include "initiator/prescripcion.h"
 #include "initiator/prescripciones.h"
 #include "platform/module.h"
+#include "platform/pump_bridge.h"
 
 VELMORA_MODULE("Initiator", 2, 2,
                {"CErrorItem", platform::Make<common::CErrorItem>},
@@ -16,3 +17,6 @@ VELMORA_MODULE("Initiator", 2, 2,
                {"CPrescripcion", platform::Make<initiator::CPrescripcion>},
                {"CCard", platform::Make<initiator::CCard>},
                {"CCardBM", platform::Make<initiator::CCardBM>})
+
+// Lets the host keep its windows alive while a card read waits.
+VELMORA_MESSAGE_PUMP_ENTRY()

@@ -4,6 +4,7 @@
 
 #include "card_peers.h"
 #include "platform/automation.h"
+#include "platform/pump_bridge.h"
 #include "temp_app.h"
 
 namespace cardtest {
@@ -58,6 +59,24 @@ TEST_F(CardByName, AModuleThatCannotBeLoadedReachesTheCallersErrorItem) {
   EXPECT_EQ(error_->Get("Source").ToString(), "cCallFunc2.CallFunc");
   EXPECT_NE(Log().find("CCard.GetCardData:(" + std::to_string(platform::kAutomationErrorBase) + ")DLL failed load"),
             std::string::npos);
+}
+
+TEST_F(CardByName, TheHostsMessagePumpRunsInsideTheModuleDuringTheWait) {
+  Keys keys = CardKeys(app_ / "store", SoftHsm::Module());
+  keys["InsercionTarjetaTimeOut"] = "1";
+  SetKeys(keys);
+  int passes = 0;
+  ASSERT_TRUE(platform::InstallModuleMessagePump("Initiator.CCard", [&] { ++passes; }));
+  platform::ObjectRef card = platform::CreateObject("Initiator.CCard");
+  EXPECT_FALSE(card->Call("GetCardData", argument_, error_).ToBool());
+  EXPECT_EQ(error_->Get("Number").ToLong(), 32018);
+  EXPECT_GT(passes, 10);
+
+  ASSERT_TRUE(platform::InstallModuleMessagePump("Initiator.CCard", {}));
+  const int before = passes;
+  EXPECT_FALSE(card->Call("GetCardData", argument_, error_).ToBool());
+  EXPECT_EQ(passes, before);
+  EXPECT_FALSE(platform::InstallModuleMessagePump("Initiator.CUnknown", [] {}));
 }
 
 }  // namespace

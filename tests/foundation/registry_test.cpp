@@ -43,8 +43,9 @@ TEST(Registry, GlobalObjectIsCreatedOnceAndShared) {
 TEST(Registry, ModulesExportOnlyTheirFactory) {
   for (const char* module : {"Interface.so", "Initiator.so"}) {
     // The standard library's weak template copies are exported as they always are; none of ours may be.
+    // Besides the factory, a module may offer the entry through which a host installs its message pump.
     std::string command = std::string("nm -DC --defined-only '") + VELMORA_APP_DIR + "/" + module +
-                          "' | grep -v ' VelmoraModule$' | grep -v -E ' (std::|__gnu_cxx::|typeinfo for std::|"
+                          "' | grep -v -E ' (VelmoraModule|VelmoraSetMessagePump)$' | grep -v -E ' (std::|__gnu_cxx::|typeinfo for std::|"
                           "typeinfo name for std::|vtable for std::|operator)' | grep -q .";
     EXPECT_NE(testsupport::Run(command), 0) << module << " exports more than its factory";
   }
