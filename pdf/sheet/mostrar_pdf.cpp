@@ -37,8 +37,6 @@ platform::ObjectRef ObjectOf(const platform::Variant& value) {
 }  // namespace
 
 platform::Variant cPDF::mostrarPDF(platform::ObjectRef objListaDispensaciones) {
-  code128_ = std::make_shared<barcode::BarCode128>();
-  codepdf417_ = std::make_shared<barcode::cPDF417>();
   sheet::PrepareBarcodeFont();
 
   std::string file = platform::ModuleFolder();
@@ -49,7 +47,7 @@ platform::Variant cPDF::mostrarPDF(platform::ObjectRef objListaDispensaciones) {
   if (!PDFCreate(file)) return {};  // its message box has been shown
   try {
     if (!objListaDispensaciones) platform::Raise(kObjectVariableNotSet, "Interface");
-    DrawSheet(*objListaDispensaciones);
+    WriteSheet(*objListaDispensaciones);
     PDFClose();
   } catch (...) {
     // A half-written sheet is neither shown nor left open: the next one
@@ -61,7 +59,9 @@ platform::Variant cPDF::mostrarPDF(platform::ObjectRef objListaDispensaciones) {
   return {};
 }
 
-void cPDF::DrawSheet(platform::Object& list) {
+void cPDF::WriteSheet(platform::Object& list) {
+  code128_ = std::make_shared<barcode::BarCode128>();
+  codepdf417_ = std::make_shared<barcode::cPDF417>();
   fonts_->Add("F1", "Times New Roman", TrueType, Italic, WinAnsiEncoding);
   fonts_->Add("F2", "Helvetica", Type1, Normal, WinAnsiEncoding);
   fonts_->Add("F3", "Palace Script MT", TrueType, Normal, WinAnsiEncoding);

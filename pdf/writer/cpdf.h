@@ -176,6 +176,9 @@ class cPDF : public platform::Object {
   // Ends an unfinished document: its file is closed and removed and the
   // writer keeps nothing of it.
   void Abandon();
+  // The sheet's fonts, logo and pages into the open document, whose font list
+  // must be empty (mostrarPDF without the file, the font and the showing).
+  void WriteSheet(platform::Object& list);
   // The open document's output; error 5 before PDFCreate and after PDFClose.
   Output& Doc() const;
 
@@ -185,7 +188,6 @@ class cPDF : public platform::Object {
   void WriteResources(Output& out);
   void WriteCatalog(Output& out);
   void WriteOutlines(Output& out, std::int16_t root);
-  void DrawSheet(platform::Object& list);
   void DrawHeaderRules();
   void DrawRule(std::int16_t y);
   void DrawBoxRow(std::int16_t Top);
