@@ -174,8 +174,8 @@ TEST_F(SheetTest, BarcodeFontIsInstalledOnceOnly) {
   ASSERT_EQ(::stat(installed.c_str(), &before), 0);
   fs::remove(copy);
 
-  pdf::cPDF again;
-  again.mostrarPDF(MakeList({{"F-2"}}));
+  auto again = std::make_shared<pdf::cPDF>();  // by member name, as a late-bound caller has it
+  again->Call("mostrarPDF", platform::Variant(platform::ObjectRef(MakeList({{"F-2"}}))));
   struct stat after {};
   ASSERT_EQ(::stat(installed.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the installed font was replaced";
