@@ -12,6 +12,7 @@
 #include "interface/file_admin.h"
 #include "interface/identifier.h"
 #include "interface/xml_text.h"
+#include "pdf/writer/cpdf.h"
 #include "platform/files.h"
 #include "platform/hooks.h"
 #include "platform/module.h"
@@ -24,7 +25,6 @@ constexpr const char* kSingle = "CInterface.SolicitudDispensacion";
 constexpr const char* kBatch = "CInterface.SolicitudDispensaciones";
 constexpr const char* kWait = "CInterface.WaitResponse";
 constexpr std::int32_t kObjectVariableNotSet = 91;  // a request passed as Nothing
-constexpr std::int32_t kActionNotSupported = 445;
 
 // Between two passes of the wait: long enough to cost almost no processor,
 // short enough that a marked answer is seen within milliseconds.
@@ -138,9 +138,8 @@ std::shared_ptr<CRespDispensaciones> CInterface::SolicitudDispensaciones(
     std::shared_ptr<CListadoDispensaciones> objListaDispensaciones, std::optional<bool> Imprimir) {
   return Answered<CRespDispensaciones>(kBatch, [&](CRespDispensaciones& answer) {
     Log(std::string(kBatch) + ":Iniciando una solicitud de dispensación ");
-    if (Imprimir.value_or(false))  // the dispensing sheet is not part of this module yet
-      platform::Raise(kActionNotSupported, kBatch,
-                      "No se puede imprimir la hoja de dispensación: la impresión no está disponible");
+    // The sheet comes before every check: a batch refused below still has it.
+    if (Imprimir.value_or(false)) std::make_shared<pdf::cPDF>()->mostrarPDF(objListaDispensaciones);
     if (!state_.enabled) common::RaiseSystemError(common::kErrInterfaceDisabled, kBatch);
     if (!objListaDispensaciones) platform::Raise(kObjectVariableNotSet, kBatch);
     const auto requests = objListaDispensaciones->Requests();

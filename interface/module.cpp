@@ -16,6 +16,7 @@
 #include "pdf/writer/cfont.h"
 #include "pdf/writer/cfonts.h"
 #include "pdf/writer/cobjeto.h"
+#include "pdf/writer/coutline.h"
 #include "pdf/writer/cpdf.h"
 #include "pdf/writer/object_lists.h"
 #include "platform/module.h"
@@ -43,4 +44,6 @@ VELMORA_MODULE("Interface", 2, 1,
                {"cObjetos", platform::Make<pdf::cObjetos>},
                {"cPaginas", platform::Make<pdf::cPaginas>},
                {"cImagenes", platform::Make<pdf::cImagenes>},
-               {"cBloques", platform::Make<pdf::cBloques>})
+               {"cBloques", platform::Make<pdf::cBloques>},
+               {"cOutline", platform::Make<pdf::cOutline>},
+               {"cOutlines", platform::Make<pdf::cOutlines>})

@@ -71,7 +71,9 @@ void cFont::WriteTrueType(Output& out, const std::string& Name, const std::strin
     widths += Whole(m->widths[code]);
     widths.push_back(' ');
   }
-  std::string face = WithoutBlanks(BaseFont);
+  // The name of the face actually measured: a substitute's widths never go
+  // out under the name of the face that was asked for.
+  std::string face = WithoutBlanks(MeasuredFaceName(*m, BaseFont));
   std::string ascent = Whole(m->ascent), descent = Whole(m->descent);
 
   std::int16_t descriptor = out.NextObjectNumber();
@@ -126,6 +128,9 @@ void cFont::WriteFont(Output& out) {
   out.Write("/Subtype /Type1");
   out.Write("/Name /" + name_);
   out.Write("/BaseFont /" + baseFont_);
+  // Text reaches the page as Windows-1252 bytes; the two symbol fonts keep
+  // their own built-in encoding.
+  if (baseFont_ != "Symbol" && baseFont_ != "ZapfDingbats") out.Write("/Encoding /WinAnsiEncoding");
   out.Write(">>");
   out.Write("endobj");
 }

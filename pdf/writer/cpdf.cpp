@@ -2,6 +2,8 @@
 // catalog, pages tree, cross-reference table and trailer).
 #include "pdf/writer/cpdf.h"
 
+#include <unistd.h>
+
 #include "pdf/writer/encoding.h"
 #include "pdf/writer/numbers.h"
 #include "pdf/writer/output.h"
@@ -37,7 +39,8 @@ cPDF::cPDF()
       bloques_(std::make_shared<cBloques>()),
       creationDate_(platform::Variant::Date(platform::Now())),
       paginas_(std::make_shared<cPaginas>()),
-      imagenes_(std::make_shared<cImagenes>()) {}
+      imagenes_(std::make_shared<cImagenes>()),
+      outlines_(std::make_shared<cOutlines>()) {}
 
 cPDF::~cPDF() {
   if (out_) Output::ClearCurrent(out_.get());
@@ -73,6 +76,7 @@ bool cPDF::PDFCreate(std::optional<std::string> name) {
   if (started_) {
     paginas_ = std::make_shared<cPaginas>();
     imagenes_ = std::make_shared<cImagenes>();
+    outlines_ = std::make_shared<cOutlines>();
     if (bloques_) bloques_->RemoveAll();
     if (fonts_)
       for (const auto& font : fonts_->Items()) font->SetpdfObj(0);
@@ -112,16 +116,15 @@ void cPDF::WriteInformation(Output& out) {
   std::string date = platform::FormatDate(creationDate_.ToDate(), "yyyymmddhhnnss");
   std::int16_t n = out.NextObjectNumber();
   ObjectScope scope(out, n);
-  auto literal = [](std::string_view value) { return EscapeLiteral(ToAnsi(value)); };
   out.Write(Whole(n) + " 0 obj");
   out.Write("<<");
-  out.WriteAnsi("/Author (" + literal(author_) + ")");
+  out.WriteAnsi("/Author " + TextString(ToAnsi(author_)));
   out.Write("/CreationDate (D:" + date + ")");
-  out.WriteAnsi("/Creator (" + literal(creator_) + ")");
-  out.WriteAnsi("/Producer (" + literal(producer_) + ")");
-  out.WriteAnsi("/Title (" + literal(title_) + ")");
-  out.WriteAnsi("/Subject (" + literal(subject_) + ")");
-  out.WriteAnsi("/Keywords (" + literal(keywords_) + ")");
+  out.WriteAnsi("/Creator " + TextString(ToAnsi(creator_)));
+  out.WriteAnsi("/Producer " + TextString(ToAnsi(producer_)));
+  out.WriteAnsi("/Title " + TextString(ToAnsi(title_)));
+  out.WriteAnsi("/Subject " + TextString(ToAnsi(subject_)));
+  out.WriteAnsi("/Keywords " + TextString(ToAnsi(keywords_)));
   out.Write(">>");
   out.Write("endobj");
 }
@@ -217,15 +220,22 @@ void cPDF::WriteResources(Output& out) {
 }
 
 void cPDF::WriteCatalog(Output& out) {
-  ObjectScope scope(out, 2);
+  std::optional<ObjectScope> scope(std::in_place, out, 2);
   out.Write("2 0 obj");
   out.Write("<<");
   out.Write("/Type /Catalog");
   out.Write("/Pages 3 0 R");
-  // Bookmarks, when they come, add /Outlines and /PageMode here and write
-  // their tree right after the catalog.
+  std::int16_t root = 0;
+  if (outlines_->Count() > 0) {
+    root = out.NextObjectNumber();
+    out.Write("/Outlines " + Ref(root));
+    out.Write("/PageMode /UseOutlines");
+  }
   out.Write(">>");
   out.Write("endobj");
+  scope.reset();
+  // The tree follows the catalog that names its root.
+  if (root != 0) WriteOutlines(out, root);
 }
 
 void cPDF::WritePagesTree(Output& out) {
@@ -274,6 +284,28 @@ std::vector<std::uint8_t> cPDF::GetPDFStream() const {
   if (!out_ || !out_->MemoryMode()) return {};
   const std::string& bytes = out_->Buffer();
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+void cPDF::Abandon() {
+  if (out_) {
+    Output::ClearCurrent(out_.get());
+    const bool removeFile = !out_->MemoryMode() && !out_->Closed();
+    try {
+      out_->Close();
+    } catch (const platform::Error&) {
+      // The file is removed below; a failed flush changes nothing for it.
+    }
+    if (removeFile && !fileName_.empty()) ::unlink(fileName_.c_str());
+    out_.reset();
+  }
+  paginas_ = std::make_shared<cPaginas>();
+  imagenes_ = std::make_shared<cImagenes>();
+  outlines_ = std::make_shared<cOutlines>();
+  if (bloques_) bloques_->RemoveAll();
+  if (fonts_)
+    for (const auto& font : fonts_->Items()) font->SetpdfObj(0);
+  textOpen_ = false;
+  pageLengthObject_ = 0;
 }
 
 void cPDF::Show() {

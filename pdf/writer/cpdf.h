@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "pdf/writer/cfonts.h"
+#include "pdf/writer/coutline.h"
 #include "pdf/writer/enums.h"
 #include "pdf/writer/object_lists.h"
 #include "pdf/writer/pictures.h"
@@ -88,6 +89,34 @@ class cPDF : public platform::Object {
   // Opens the file with its program; nothing in memory mode.
   void Show();
 
+  // --- bookmarks ---
+  // Adds a bookmark, written at close. A Page left out (or -1) is the page
+  // being written; the result is the page used. A Name already held (in any
+  // case) adds nothing.
+  std::int16_t AddOutline(const std::string& Name, const std::string& Text, std::optional<std::string> Parent = {},
+                          std::optional<std::int16_t> Page = {}, std::optional<std::int16_t> PosY = {},
+                          std::optional<std::int16_t> PosX = {}, std::optional<std::int16_t> PercentZoom = {});
+  // The late-bound form: Page is the caller's variable and receives the page used.
+  void AddOutline(std::string Name, std::string Text, std::optional<std::string> Parent, platform::Variant* Page,
+                  std::optional<std::int16_t> PosY, std::optional<std::int16_t> PosX,
+                  std::optional<std::int16_t> PercentZoom);
+
+  // --- reusable blocks ---
+  // Writes the whole content of the file Archivo (page operators) as a form
+  // named Name. The file is read first: a missing (53) or empty (62) file
+  // leaves the document as it was.
+  void CreaBloque(const std::string& Name, const std::string& Archivo);
+  // Places a block on the open page; the name is not looked up.
+  platform::Variant WBloque(const std::string& Name);
+
+  // --- the dispensing sheet ---
+  // Writes the sheet of a batch (a CListadoDispensaciones, read by member
+  // name) as <title>.pdf beside the module and opens it. A document that
+  // cannot be created returns quietly after its message box; every other
+  // failure is raised, with the document closed, its file removed and the
+  // writer ready for the next one.
+  platform::Variant mostrarPDF(platform::ObjectRef objListaDispensaciones);
+
   // --- measuring ---
   double GetTextWidth(const std::string& Text, const std::string& FontName, std::int16_t FontSize);
   double GetCellHeight(const std::string& Text, const std::string& FontName, std::int16_t FontSize,
@@ -143,6 +172,13 @@ class cPDF : public platform::Object {
   // --- library-internal ---
   std::shared_ptr<cPaginas> Paginas() const { return paginas_; }
   std::shared_ptr<cImagenes> Imagenes() const { return imagenes_; }
+  std::shared_ptr<cOutlines> Outlines() const { return outlines_; }
+  // Ends an unfinished document: its file is closed and removed and the
+  // writer keeps nothing of it.
+  void Abandon();
+  // The sheet's fonts, logo and pages into the open document, whose font list
+  // must be empty (mostrarPDF without the file, the font and the showing).
+  void WriteSheet(platform::Object& list);
   // The open document's output; error 5 before PDFCreate and after PDFClose.
   Output& Doc() const;
 
@@ -151,6 +187,11 @@ class cPDF : public platform::Object {
   void WriteInformation(Output& out);
   void WriteResources(Output& out);
   void WriteCatalog(Output& out);
+  void WriteOutlines(Output& out, std::int16_t root);
+  void DrawHeaderRules();
+  void DrawRule(std::int16_t y);
+  void DrawBoxRow(std::int16_t Top);
+  void DrawBarPattern(const std::string& pattern, std::int16_t x, std::int16_t y);
   void WritePagesTree(Output& out);
   void WriteCrossReference(Output& out);
   void Line(std::string_view text);  // one content line into the open document
@@ -171,6 +212,8 @@ class cPDF : public platform::Object {
 
   std::shared_ptr<cPaginas> paginas_;
   std::shared_ptr<cImagenes> imagenes_;
+  std::shared_ptr<cOutlines> outlines_;
+  std::string blockText_;  // the text of the last block read
   std::shared_ptr<Output> out_;
   bool started_ = false;
   std::int16_t pageLengthObject_ = 0;

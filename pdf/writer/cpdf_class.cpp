@@ -8,6 +8,10 @@ const platform::ClassInfo& cPDF::Class() const {
   constexpr auto pdfCreate = static_cast<bool (cPDF::*)(platform::Variant*)>(&cPDF::PDFCreate);
   constexpr auto loadImage = static_cast<void (cPDF::*)(const platform::Variant&, const std::string&,
                                                         std::optional<bool>, std::optional<bool>)>(&cPDF::LoadImage);
+  constexpr auto addOutline =
+      static_cast<void (cPDF::*)(std::string, std::string, std::optional<std::string>, platform::Variant*,
+                                 std::optional<std::int16_t>, std::optional<std::int16_t>,
+                                 std::optional<std::int16_t>)>(&cPDF::AddOutline);
   static const auto info = platform::ClassInfo::Of<cPDF>("cPDF")
                                .Property("Fonts", &cPDF::Fonts, &cPDF::SetFonts)
                                .Property("Bloques", &cPDF::Bloques, &cPDF::SetBloques)
@@ -28,6 +32,7 @@ const platform::ClassInfo& cPDF::Class() const {
                                .Method("GetTextWidth", &cPDF::GetTextWidth)
                                .Method("GetCellHeight", &cPDF::GetCellHeight)
                                .Method("PDFCreate", pdfCreate)
+                               .Method("AddOutline", addOutline)
                                .Method("Show", &cPDF::Show)
                                .Method("NewPage", &cPDF::NewPage)
                                .Method("ClosePage", &cPDF::ClosePage)
@@ -52,6 +57,9 @@ const platform::ClassInfo& cPDF::Class() const {
                                .Method("LoadImageFromFile", &cPDF::LoadImageFromFile)
                                .Method("LoadImage", loadImage)
                                .Method("WImage", &cPDF::WImage)
+                               .Method("CreaBloque", &cPDF::CreaBloque)
+                               .Method("WBloque", &cPDF::WBloque)
+                               .Method("mostrarPDF", &cPDF::mostrarPDF)
                                .Default("FileName");
   return info;
 }

@@ -87,6 +87,29 @@ std::string HexShow(std::string_view ansi) {
   return out;
 }
 
+std::string TextString(std::string_view ansi) {
+  bool ascii = true;
+  for (char c : ansi) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    std::string literal = "(";
+    literal += EscapeLiteral(ansi);
+    literal += ')';
+    return literal;
+  }
+  std::string units;
+  units.reserve(ansi.size() * 2);
+  for (char c : ansi) {
+    // Every Windows-1252 character lies in the basic plane: one UTF-16 unit.
+    const char32_t cp = AnsiToUnicode(static_cast<unsigned char>(c));
+    units.push_back(static_cast<char>(cp >> 8));
+    units.push_back(static_cast<char>(cp & 0xFF));
+  }
+  std::string hex = "<FEFF";
+  hex += StringToHex(units);
+  hex += '>';
+  return hex;
+}
+
 std::string EscapeLiteral(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size());

@@ -22,6 +22,12 @@ std::string StringToHex(std::string_view ansi);
 // A text shown on the page: "<" + StringToHex(ansi) + "> Tj".
 std::string HexShow(std::string_view ansi);
 
+// A text string of the document information: the literal string "(...)" when
+// the text is plain ASCII, else "<FEFF...>", UTF-16BE with its byte-order mark,
+// so that readers show the Windows-1252 letters as they are (a literal would be
+// read as PDFDocEncoding, which differs from Windows-1252).
+std::string TextString(std::string_view ansi);
+
 // The body of a PDF literal string: a backslash before every "\", "(" and ")".
 std::string EscapeLiteral(std::string_view ansi);
 

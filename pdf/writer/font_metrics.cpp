@@ -34,7 +34,8 @@ std::shared_ptr<const FaceMetrics> BuiltIn() {
 }
 
 // The file and face index fontconfig offers for the family and style.
-bool Match(std::string_view family, bool bold, bool italic, std::string& file, int& index) {
+bool Match(std::string_view family, bool bold, bool italic, std::string& file, int& index,
+           std::vector<std::string>& families) {
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;
   std::string name(family);
@@ -53,12 +54,15 @@ bool Match(std::string_view family, bool bold, bool italic, std::string& file, i
   if (found) {
     file = reinterpret_cast<const char*>(path);
     if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch && name; ++i)
+      families.emplace_back(reinterpret_cast<const char*>(name));
   }
   FcPatternDestroy(match);
   return found;
 }
 
-std::shared_ptr<const FaceMetrics> Measure(const std::string& file, int index) {
+std::shared_ptr<FaceMetrics> Measure(const std::string& file, int index) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return nullptr;
   FT_Face face = nullptr;
@@ -108,13 +112,34 @@ std::shared_ptr<const FaceMetrics> MeasureFace(std::string_view family, bool bol
   std::lock_guard lock(gMutex);
   std::string file;
   int index = 0;
-  if (!Match(family, bold, italic, file, index)) return BuiltIn();
+  std::vector<std::string> families;
+  if (!Match(family, bold, italic, file, index, families)) return BuiltIn();
   auto key = std::make_pair(file, index);
   if (auto it = gCache.find(key); it != gCache.end()) return it->second;
   auto metrics = Measure(file, index);
   if (!metrics) return BuiltIn();
+  metrics->families = std::move(families);
   gCache.emplace(std::move(key), metrics);
   return metrics;
+}
+
+std::string MeasuredFaceName(const FaceMetrics& metrics, std::string_view requested) {
+  if (metrics.families.empty()) return std::string(requested);
+  // Family names match as fontconfig matches them: blanks and letter case aside.
+  auto folded = [](std::string_view name) {
+    std::string out;
+    for (char c : name)
+      if (c != ' ') out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    return out;
+  };
+  for (const std::string& name : metrics.families)
+    if (folded(name) == folded(requested)) return std::string(requested);
+  return metrics.families.front();
+}
+
+bool AddProcessFontFile(const std::string& path) {
+  std::lock_guard lock(gMutex);
+  return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
 }
 
 }  // namespace pdf

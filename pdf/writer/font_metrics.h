@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pdf {
 
@@ -22,8 +23,19 @@ struct FaceMetrics {
   int descent = 200;  // below the baseline, positive
   Widths widths{};
   std::string file;  // the face file measured; empty for the built-in metrics
+  std::vector<std::string> families;  // the face's family names, as fontconfig reports them
 };
 
 std::shared_ptr<const FaceMetrics> MeasureFace(std::string_view family, bool bold, bool italic);
+
+// The name of the face that was measured for a request of `requested`: the
+// requested name when the face answers to it, else the face's own (first)
+// family name, so a face offered in place of a missing one is never named
+// after the missing one. The built-in metrics keep the requested name.
+std::string MeasuredFaceName(const FaceMetrics& metrics, std::string_view requested);
+
+// Makes a font file known to this process's font matching (a font installed
+// after the process read its font configuration). False when it cannot be read.
+bool AddProcessFontFile(const std::string& path);
 
 }  // namespace pdf

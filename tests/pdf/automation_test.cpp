@@ -78,7 +78,7 @@ TEST(PdfAutomation, DocumentByMemberNames) {
   doc->Call("PDFClose");
   auto v = doc->GetPDFStream();
   std::string bytes(v.begin(), v.end());
-  EXPECT_NE(bytes.find("/Title (Hoja de dispensaci\xF3n)\r"), std::string::npos);
+  EXPECT_NE(bytes.find("/Title <FEFF0048006F006A0061002000640065002000640069007300700065006E007300610063006900F3006E>\r"), std::string::npos);
   EXPECT_EQ(pdftest::CheckPdfBytes(bytes), "");
 }
 

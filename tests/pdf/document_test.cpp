@@ -127,8 +127,8 @@ TEST(PdfDocument, MemoryAndFileGiveTheSameBytes) {
   EXPECT_TRUE(inFile.GetPDFStream().empty());
   ExpectConsistentXref(bytes);
   EXPECT_EQ(CheckPdf(dir / "doc.pdf"), "");
-  // The author's parentheses and backslash are escaped, balanced or not.
-  EXPECT_NE(bytes.find("/Author (P\xE9rez \\(Farmacia\\) \\\\ \"x\")\r"), std::string::npos);
+  // Outside ASCII the author is written in UTF-16 for the readers.
+  EXPECT_NE(bytes.find("/Author <FEFF005000E900720065007A00200028004600610072006D006100630069006100290020005C0020002200780022>\r"), std::string::npos);
   auto info = pdftest::RunTool({"pdfinfo", "-enc", "UTF-8", dir / "doc.pdf"});
   EXPECT_NE(info.out.find("Pérez (Farmacia) \\ \"x\""), std::string::npos) << info.out;
 }

@@ -33,6 +33,13 @@ FontDict ReadFont(const std::string& path, int object) {
   return d;
 }
 
+// The first family fontconfig offers for a pattern, without blanks.
+std::string OfferedFace(const std::string& pattern) {
+  std::string family = pdftest::RunTool({"fc-match", "-f", "%{family[0]}", pattern}).out;
+  std::erase(family, ' ');
+  return family;
+}
+
 }  // namespace
 
 TEST(PdfFonts, ObjectsAsTheToolsReadThem) {
@@ -65,9 +72,12 @@ TEST(PdfFonts, ObjectsAsTheToolsReadThem) {
     rows.push_back(name + "|" + type1 + (type2.empty() ? "" : " " + type2) + "|" + enc + "|" + emb);
   }
   rows.erase(rows.begin(), rows.begin() + 2);
-  EXPECT_EQ(rows, (std::vector<std::string>{"TimesNewRoman,Italic|TrueType|WinAnsi|no", "Helvetica|Type 1|Standard|no",
-                                            "PalaceScriptMT|TrueType|WinAnsi|no", "Arial|TrueType|WinAnsi|no",
-                                            "Arial,Bold|TrueType|WinAnsi|no", "Courier|Type 1|Standard|no"}));
+  // Each TrueType font under the name of the face measured for it.
+  const std::string times = OfferedFace("Times New Roman:italic"), arial = OfferedFace("Arial");
+  EXPECT_EQ(rows, (std::vector<std::string>{times + ",Italic|TrueType|WinAnsi|no", "Helvetica|Type 1|WinAnsi|no",
+                                            OfferedFace("Palace Script MT") + "|TrueType|WinAnsi|no",
+                                            arial + "|TrueType|WinAnsi|no", OfferedFace("Arial:bold") + ",Bold|TrueType|WinAnsi|no",
+                                            "Courier|Type 1|WinAnsi|no"}));
 
   // Objects: page 5-7, F1 8 (descriptor) and 9, F2 10, F3 11-12, F4 13-14, F5 15-16, F6 17.
   std::vector<FontDict> trueType;
@@ -90,8 +100,8 @@ TEST(PdfFonts, ObjectsAsTheToolsReadThem) {
   EXPECT_EQ(width(trueType[0], 'f'), 278);  // Times italic
 
   std::string bytes = pdftest::ReadBytes(path);
-  EXPECT_NE(bytes.find("/BaseFont /Courier\r>>\rendobj\r"), std::string::npos);  // no encoding for Type 1
-  EXPECT_NE(bytes.find("/FontName /TimesNewRoman\r/Flags 32 /FontBBox [ 0 -"), std::string::npos);
+  EXPECT_NE(bytes.find("/BaseFont /Courier\r/Encoding /WinAnsiEncoding\r>>\rendobj\r"), std::string::npos);
+  EXPECT_NE(bytes.find("/FontName /" + times + "\r/Flags 32 /FontBBox [ 0 -"), std::string::npos);
   EXPECT_NE(bytes.find("/Font<< \r/F1 9 0 R\r/F2 10 0 R\r/F3 12 0 R\r/F4 14 0 R\r/F5 16 0 R\r/F6 17 0 R\r\r>>\r"),
             std::string::npos);
 }
@@ -149,5 +159,5 @@ TEST(PdfFonts, LoadFontTTFNeedsADocument) {
   doc.PDFClose();
   auto stream = doc.GetPDFStream();
   std::string bytes(stream.begin(), stream.end());
-  EXPECT_NE(bytes.find("/BaseFont /Arial,Bold\r"), std::string::npos);
+  EXPECT_NE(bytes.find("/BaseFont /" + OfferedFace("Arial") + ",Bold\r"), std::string::npos);
 }

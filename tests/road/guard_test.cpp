@@ -65,15 +65,6 @@ TEST_F(Road, MissingExecutorIs53WithItsOwnText) {
   EXPECT_EQ(road.Audit("P1", "RESPUESTA_GENERADA"), "");
 }
 
-TEST_F(Road, PrintingIsRefusedBeforeAnythingIsWritten) {
-  RoadApp& road = Start(kScenario);
-  auto answer = road.Batch(road.List({road.Request("B1")}), true);
-  EXPECT_FALSE(answer->Get("DatosValidos").ToBool());
-  EXPECT_EQ(road.ErrorNumbers(), std::vector<std::int32_t>{445});
-  EXPECT_EQ(road.FilesIn("Enviados"), std::vector<std::string>{});
-  EXPECT_TRUE(road.Service().Requests().empty());
-}
-
 TEST_F(Road, ExecutorProgramRefusesABadCommandLineWithoutTouchingAFile) {
   RoadApp& road = Start(kScenario);
   const std::string program = "'" + (road / "executor") + "'";

@@ -1,0 +1,77 @@
+// cPDF: reusable blocks, form objects whose content is the text of a file of
+// page operators, written once and placed on any page.
+#include <cerrno>
+#include <cstdio>
+
+#include "pdf/writer/cpdf.h"
+#include "pdf/writer/numbers.h"
+#include "pdf/writer/output.h"
+#include "platform/error.h"
+
+namespace pdf {
+namespace {
+
+constexpr std::int32_t kInputPastEndOfFile = 62;
+constexpr std::int32_t kObjectVariableNotSet = 91;
+
+// The whole file, byte for byte, with its own line ends.
+std::string ReadTextFile(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) platform::RaiseErrno(errno, "Interface");
+  std::string text;
+  char buffer[1 << 14];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (failed) platform::RaiseErrno(error, "Interface");
+  if (text.empty()) platform::Raise(kInputPastEndOfFile, "Interface");
+  return text;
+}
+
+}  // namespace
+
+void cPDF::CreaBloque(const std::string& Name, const std::string& Archivo) {
+  Output& out = Doc();
+  if (!bloques_) platform::Raise(kObjectVariableNotSet, "Interface");
+  // Read before anything is written: a file that cannot be read leaves the
+  // document whole.
+  blockText_ = ReadTextFile(Archivo);
+  const std::int16_t n = out.NextObjectNumber();
+  {
+    ObjectScope scope(out, n);
+    out.Write(Whole(n) + " 0 obj");
+    out.Write("<<");
+    out.Write("/Type /XObject");
+    out.Write("/Subtype /Form");
+    out.Write("/FormType 1");
+    out.Write("/BBox [0 0 595.2 842]");
+    out.Write("/Matrix [1 0 0 1 0 0]");
+    out.Write("/Name /" + Name);
+    out.Write("/ColorSpace /DeviceRGB");
+    out.Write("/Length " + Whole(n + 1) + " 0 R");
+    out.Write(">>");
+    out.WriteStreamKeyword();
+    out.WriteAnsi(blockText_);
+    out.Write("endstream");
+    out.Write("endobj");
+  }
+  const std::int16_t length = out.NextObjectNumber();
+  {
+    ObjectScope scope(out, length);
+    out.Write(Whole(length) + " 0 obj");
+    out.Write(Whole(static_cast<std::int64_t>(blockText_.size()) + 1));
+    out.Write("endobj");
+  }
+  auto record = bloques_->Add();
+  record->SetpdfObj(n);
+  record->SetOffSet(out.CurrentOffset());
+  record->SetName(Name);
+}
+
+platform::Variant cPDF::WBloque(const std::string& Name) {
+  Line("/" + Name + " Do");
+  return {};
+}
+
+}  // namespace pdf

@@ -1,0 +1,168 @@
+#include "sheet_env.h"
+
+#include <ZXing/ReadBarcode.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "pdf_tools.h"
+#include "platform/module.h"
+
+VELMORA_PROGRAM("Interface", 2, 1)
+
+// fontconfig keeps blocks of the configuration it parses on first use and
+// never frees them (the short stacks of the fast unwinder stop inside it).
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+namespace fs = std::filesystem;
+
+namespace sheettest {
+
+std::shared_ptr<dispensing::CListadoDispensaciones> MakeList(const std::vector<RequestData>& requests,
+                                                             const std::string& tis, const std::string& patient) {
+  auto list = std::make_shared<dispensing::CListadoDispensaciones>();
+  for (const RequestData& data : requests) {
+    auto r = std::make_shared<dispensing::CPeticionDispensacion>();
+    r->SetIDPrescripcion(data.id);
+    r->SetImporte("12.50");
+    r->SetImporteAportacion("1.25");
+    r->SetIdFarmacia("F001");
+    r->SetFechaDispensacion("2024/03/07");
+    r->SetIdioma("es");
+    r->SetIdUsuario("U1");
+    r->SetIdFarmaceutico("PH1");
+    r->SetClaveUsuario("Cl4ve-Secreta-9z");
+    r->SetEnvasesDispensados(data.packages.empty() ? "1" : data.packages);
+    r->SetIdProvincia("48");
+    r->SetCodigoDispensado(data.product);
+    r->SetNombreMedicamento(data.productName);
+    r->SetFechaPrescripcion(data.prescriptionDate);
+    r->SetCodigoColegiadoPrescriptor(data.prescriber);
+    r->SetRegimenReceta(static_cast<dispensing::RegimenRecetaEnum>(data.regime));
+    r->SetTis(tis);
+    r->SetNombrePaciente(patient);
+    list->aniadirDispensacion(r);
+    // A batch refuses a request without packages; the sheet reads what the list holds.
+    if (data.packages.empty()) list->Requests().back()->SetEnvasesDispensados("");
+  }
+  return list;
+}
+
+void SheetTest::SetUp() {
+  if (const char* data = std::getenv("XDG_DATA_HOME")) previousData_ = data;
+  ::setenv("XDG_DATA_HOME", data_.Path().c_str(), 1);
+  platform::OverrideModuleFolder(module_.Path());
+  previousBox_ = platform::SetMessageBoxHook(
+      [this](const std::string& text, const std::string& title) { messages_.push_back(title + "|" + text); });
+  previousOpen_ = platform::SetOpenDocumentHook([this](const std::string& path) { opened_.push_back(path); });
+}
+
+void SheetTest::TearDown() {
+  platform::SetMessageBoxHook(previousBox_);
+  platform::SetOpenDocumentHook(previousOpen_);
+  platform::OverrideModuleFolder("");
+  if (previousData_) ::setenv("XDG_DATA_HOME", previousData_->c_str(), 1);
+  else ::unsetenv("XDG_DATA_HOME");
+}
+
+void SheetTest::UseModuleFolder(const std::string& folder) { platform::OverrideModuleFolder(folder); }
+
+std::vector<Page> Render(const std::string& pdf, int scale) {
+  pdftest::TempDir dir;
+  auto run = pdftest::RunTool({"pdftoppm", "-gray", "-r", std::to_string(72 * scale), pdf, dir / "page"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir.Path())) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::vector<Page> pages;
+  for (const std::string& file : files) {
+    const std::string bytes = pdftest::ReadBytes(file);
+    std::istringstream in(bytes);
+    std::string magic;
+    int maxValue = 0;
+    Page page;
+    in >> magic >> page.width >> page.height >> maxValue;
+    in.get();
+    page.scale = scale;
+    const std::size_t at = static_cast<std::size_t>(in.tellg());
+    page.pixels.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+    if (magic != "P5" || page.pixels.size() != static_cast<std::size_t>(page.width) * page.height) {
+      ADD_FAILURE() << "unreadable page " << file;
+      continue;
+    }
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
+namespace {
+
+std::optional<std::string> Decode(const Page& page, int left, int top, int right, int bottom,
+                                  ZXing::BarcodeFormat format) {
+  const int x0 = std::clamp(left * page.scale, 0, page.width), x1 = std::clamp(right * page.scale, 0, page.width);
+  const int y0 = std::clamp(top * page.scale, 0, page.height), y1 = std::clamp(bottom * page.scale, 0, page.height);
+  // A white margin around the crop: the decoder wants a quiet zone it can see.
+  const int margin = 20 * page.scale, w = x1 - x0 + 2 * margin, h = y1 - y0 + 2 * margin;
+  std::vector<std::uint8_t> crop(static_cast<std::size_t>(w) * h, 0xFF);
+  for (int y = y0; y < y1; ++y)
+    std::copy_n(&page.pixels[static_cast<std::size_t>(y) * page.width + x0], x1 - x0,
+                &crop[static_cast<std::size_t>(y - y0 + margin) * w + margin]);
+  ZXing::DecodeHints hints;
+  hints.setFormats(format);
+  hints.setTryHarder(true);
+  hints.setTryRotate(false);
+  const ZXing::Result result = ZXing::ReadBarcode(ZXing::ImageView(crop.data(), w, h, ZXing::ImageFormat::Lum), hints);
+  if (!result.isValid()) return std::nullopt;
+  const ZXing::ByteArray& bytes = result.bytes();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+std::optional<std::string> DecodeCode128(const Page& page, int left, int top, int right, int bottom) {
+  return Decode(page, left, top, right, bottom, ZXing::BarcodeFormat::Code128);
+}
+
+std::optional<std::string> DecodePdf417(const Page& page, int left, int top, int right, int bottom) {
+  return Decode(page, left, top, right, bottom, ZXing::BarcodeFormat::PDF417);
+}
+
+std::vector<std::string> FontRows(const std::string& pdf) {
+  auto listing = pdftest::RunTool({"pdffonts", pdf});
+  EXPECT_EQ(listing.status, 0) << listing.err;
+  std::vector<std::string> rows;
+  std::istringstream in(listing.out);
+  std::size_t line = 0;
+  for (std::string text; std::getline(in, text); ++line) {
+    if (line < 2) continue;
+    std::istringstream cols(text);
+    std::string name, type1, type2, encoding, embedded;
+    cols >> name >> type1;
+    if (type1 == "Type") cols >> type2;
+    cols >> encoding >> embedded;
+    rows.push_back(name + "|" + type1 + (type2.empty() ? "" : " " + type2) + "|" + encoding + "|" + embedded);
+  }
+  return rows;
+}
+
+std::string OfferedFace(const std::string& pattern) {
+  std::string family = pdftest::RunTool({"fc-match", "-f", "%{family[0]}", pattern}).out;
+  std::erase(family, ' ');
+  return family;
+}
+
+bool ProcessHoldsOpen(const std::string& path) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    if (fs::read_symlink(entry.path(), linkError) == fs::path(path)) return true;
+  }
+  return false;
+}
+
+}  // namespace sheettest

@@ -1,0 +1,82 @@
+// What the sheet's tests share: a module folder and a data folder of their
+// own (the user's fonts folder lies in it), the message-box and open-document
+// hooks recorded, batches built from the dispensing classes, and reading a
+// sheet back through the real tools: poppler renders it with the installed
+// barcode font and zxing decodes every symbol.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "interface/listado_dispensaciones.h"
+#include "interface/peticion_dispensacion.h"
+#include "platform/hooks.h"
+#include "temp_app.h"
+
+namespace sheettest {
+
+// One request as the sheet reads it.
+struct RequestData {
+  std::string id;
+  std::string product = "650671";
+  std::string productName = "Ibuprofeno 600 mg";
+  std::string packages = "2";
+  std::string prescriptionDate = "20240305";
+  std::string prescriber = "4812345678";
+  std::int32_t regime = 0;
+};
+
+// A batch list holding copies of the requests, each with every field a batch
+// needs; the first carries the patient.
+std::shared_ptr<dispensing::CListadoDispensaciones> MakeList(const std::vector<RequestData>& requests,
+                                                             const std::string& tis = "ABCD123456",
+                                                             const std::string& patient = "José Ñúñez Peña");
+
+class SheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string ModuleFile(const std::string& name) const { return module_ / name; }
+  std::string FontsFolder() const { return data_ / "fonts"; }
+  // Points the module at another folder (the facade's app folder).
+  void UseModuleFolder(const std::string& folder);
+
+  testsupport::TempFolder module_;
+  testsupport::TempFolder data_;
+  std::vector<std::string> messages_;  // "title|text"
+  std::vector<std::string> opened_;
+
+ private:
+  std::optional<std::string> previousData_;
+  platform::MessageBoxHook previousBox_;
+  platform::OpenDocumentHook previousOpen_;
+};
+
+// A page rendered in grey at `scale` pixels per point.
+struct Page {
+  int width = 0, height = 0, scale = 0;
+  std::vector<std::uint8_t> pixels;
+};
+// pdftoppm with the environment of the test (its XDG data folder).
+std::vector<Page> Render(const std::string& pdf, int scale = 4);
+
+// The text zxing reads in a rectangle of the page (points, top-down); nullopt
+// when it reads nothing.
+std::optional<std::string> DecodeCode128(const Page& page, int left, int top, int right, int bottom);
+std::optional<std::string> DecodePdf417(const Page& page, int left, int top, int right, int bottom);
+
+// pdffonts' rows as "name|type|encoding|embedded".
+std::vector<std::string> FontRows(const std::string& pdf);
+// The first family fontconfig offers for a pattern, without blanks.
+std::string OfferedFace(const std::string& pattern);
+
+// Whether this process holds a descriptor open on `path`.
+bool ProcessHoldsOpen(const std::string& path);
+
+}  // namespace sheettest
