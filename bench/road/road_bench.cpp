@@ -70,7 +70,7 @@ int RunToEnd(const std::vector<std::string>& args) {
 
 // Each dispensing has its own prescription identifier, as at the counter.
 void Dispense(benchmark::State& state, RoadApp& road, const std::string& prefix) {
-  int n = 0;
+  static int n = 0;  // across the runs Google Benchmark makes of a row
   road.WaitForExecutors();
   for (auto _ : state) {
     auto facade = road.Facade();  // a new facade per operation, as callers do
@@ -159,7 +159,7 @@ void FacadeWaitRunsOut(benchmark::State& state) {
   static RoadApp road("[service]\ndelay_ms = 3000\n", {{"Asincrono/PeticionTimeOut", "1"},
                                                       {"Asincrono/EliminarXMLPeticion", "1"},
                                                       {"Configuracion/GenerarTrace", "0"}});
-  int n = 0;
+  static int n = 0;
   for (auto _ : state) {
     auto facade = road.Facade();
     facade->Call("SolicitudDispensacion", road.Request("WAIT" + std::to_string(++n)));

@@ -2,7 +2,9 @@
 // retry while the first executor still runs, an executor that fails at once,
 // an executor killed at random moments, and temporary files left by a write
 // that never finished.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <utime.h>
@@ -180,4 +182,26 @@ TEST_F(Road, TemporaryFilesOfAStoppedWriteAreRemovedWhenTheyAreOld) {
   road.WaitForExecutors();
   for (const std::string& name : old) EXPECT_FALSE(fs::exists(road / name)) << name;
   EXPECT_TRUE(fs::exists(road / "Auditoria/.audit.log.Fresh1"));
+}
+
+TEST_F(Road, AnIdentifierStillInUseIsNeitherTouchedNorSentAndGetsTheFallback) {
+  RoadApp& road = Start(kScenario, {{"Asincrono/PeticionTimeOut", "1"}});
+  fs::create_directories(road / "Auditoria");
+  // Another exchange of P1 holds the identifier the whole time.
+  const int held = ::open((road / "Auditoria/.P1.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto answer = road.Single(road.Request("P1"));
+  EXPECT_TRUE(answer->Get("DatosValidos").ToBool());
+  EXPECT_EQ(Texts(answer->Get("m_colCodigoMotivosRechazo")), std::vector<std::string>{"SINRESPUESTA"});
+  EXPECT_EQ(road.Events(), std::vector<std::string>{"AlTerminarSolicitudDispensacion(False,3)"});
+  EXPECT_EQ(road.FilesIn("Enviados"), std::vector<std::string>{});
+  EXPECT_EQ(road.Audit("P1", "FECHA_ENVIO"), "<none>");
+  EXPECT_TRUE(road.Service().Requests().empty());
+  EXPECT_NE(road.MessageLog().find("Otra solicitud con el identificador P1 sigue en curso"), std::string::npos);
+
+  ::close(held);
+  road.Facade();
+  EXPECT_TRUE(road.Single(road.Request("P1"))->Get("DispensacionRealizada").ToBool());
+  EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(True,1)");
 }
