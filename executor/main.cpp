@@ -1,23 +1,27 @@
 // executor IDPres=<identifier> [MD]
 //
 // Sends Enviados/<identifier>.xml (a batch with MD) through CExecutor and
-// leaves the answer in Recibidos/. CExecutor runs inside the Interface.so that
-// lies beside this program, loaded directly rather than through the registry,
-// so the exchange folders are always this program's own folder. Output goes
-// nowhere: the module's log tells what happened. Exit status 0 when the
-// answer was written, 1 when the request failed, 2 for a bad command line,
-// 3 when the module cannot be loaded.
-#include <dlfcn.h>
+// leaves the answer in Recibidos/. The program carries the Interface module's
+// dispensing classes itself, without the PDF and barcode writer, so a
+// dispensing loads no font, image or PDF library; it lies in the app folder,
+// so its folder is the module's folder, where every exchange file lives.
+// Output goes nowhere: the module's log tells what happened. Exit status 0
+// when the answer was written, 1 when the request failed, 2 for a bad command
+// line.
+#include <signal.h>
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "interface/config.h"
+#include "interface/exchange.h"
+#include "interface/file_admin.h"
 #include "interface/identifier.h"
-#include "platform/automation.h"
+#include "interface/sender.h"
 #include "platform/module.h"
 
-VELMORA_PROGRAM("executor", 2, 1)
+// The code is the Interface module's: its logs, INI file and banner are the module's.
+VELMORA_PROGRAM("Interface", 2, 1)
 
 namespace {
 
@@ -50,36 +54,25 @@ CommandLine Parse(int argc, char** argv) {
   return line;
 }
 
-platform::ObjectRef CreateExecutor() {
-  std::error_code ec;
-  const auto self = std::filesystem::canonical("/proc/self/exe", ec);
-  if (ec) return nullptr;
-  const std::string module = (self.parent_path() / "Interface.so").string();
-  // Stays loaded until the process ends: the object lives in it.
-  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return nullptr;
-  using Entry = const platform::ModuleExports* (*)();
-  auto entry = reinterpret_cast<Entry>(dlsym(handle, platform::kModuleEntryPoint));
-  const platform::ModuleExports* exports = entry ? entry() : nullptr;
-  if (!exports || exports->abiVersion != platform::kModuleAbiVersion) return nullptr;
-  for (std::size_t i = 0; i < exports->classCount; ++i)
-    if (platform::NamesEqual(exports->classes[i].name, "CExecutor")) return exports->classes[i].create();
-  return nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const CommandLine line = Parse(argc, argv);
   if (!line.valid) return 2;
+  // The facade may be gone when we tell it we are done.
+  ::signal(SIGPIPE, SIG_IGN);
+  dispensing::ExecutorExchange exchange = dispensing::ExecutorExchange::FromEnvironment();
+  bool sent = false;
   try {
-    platform::ObjectRef executor = CreateExecutor();
-    if (!executor) return 3;
-    executor->Put("IDPrescripcion", platform::Variant(line.id));
-    const bool sent =
-        executor->Call(line.batch ? "SolicitudDispensaciones" : "SolicitudDispensacion", line.id).ToBool();
-    return sent ? 0 : 1;
+    auto executor = std::make_shared<dispensing::CExecutor>();
+    executor->SetIDPrescripcion(line.id);
+    sent = line.batch ? executor->SolicitudDispensaciones(line.id) : executor->SolicitudDispensacion(line.id);
   } catch (...) {
-    return 1;
+    sent = false;
   }
+  // A facade that gave up waiting left the request file to us.
+  exchange.Finish(dispensing::ExchangeLockFile(line.id), [&] {
+    if (dispensing::objConfig().EliminarXMLPeticion() != 0) dispensing::CFileAdmin().DeleteFromSended(line.id);
+  });
+  return sent ? 0 : 1;
 }

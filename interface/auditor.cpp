@@ -13,6 +13,7 @@
 #include "interface/identifier.h"
 #include "platform/convert.h"
 #include "platform/profile.h"
+#include "platform/profile_section.h"
 
 namespace dispensing {
 namespace {
@@ -24,14 +25,12 @@ constexpr const char* kMessageReceived = "MENSAJE_RECIBIDO";
 constexpr const char* kAnswerSource = "RESPUESTA_GENERADA";
 constexpr const char* kAnswerText = "TEXTO_RESPUESTA";
 
-using KeyValue = std::pair<const char*, std::string>;
-
-// Each key is one locked, atomic write, so the other process's keys of the
-// same section are never lost; a write that fails is reported, not hidden.
-void WriteKeys(const std::string& file, const std::string& section, const std::vector<KeyValue>& keys) {
-  for (const auto& [key, value] : keys)
-    if (!platform::WriteProfileString(file, section, key, value, kAuditFileMode))
-      platform::Raise(platform::err::kPathFileAccess);
+// The keys of one action are one locked, atomic write that touches only the
+// request's section, so the other process's keys are never lost and the cost
+// does not grow with the file; a write that fails is reported, not hidden.
+void WriteKeys(const std::string& file, const std::string& section, const platform::ProfileKeys& keys) {
+  if (!platform::WriteProfileSection(file, section, keys, kAuditFileMode))
+    platform::Raise(platform::err::kPathFileAccess);
 }
 
 void CheckIdentifier(const std::string& id, const char* source) {
@@ -58,11 +57,27 @@ std::string_view BoolText(BoolTypeEnum value) {
   }
 }
 
-CAuditor::CAuditor() {
+CAuditor::CAuditor() : clock_(platform::Now) {
   common::TraceScope trace("CAuditor.Class_Initialize");
-  std::string folder = CFileAdmin().GetAuditorPath();
-  dailyFile_ = folder + platform::FormatDate(platform::Now(), "yymmdd") + ".log";
-  singleFile_ = folder + "audit.log";
+  folder_ = CFileAdmin().GetAuditorPath();
+}
+
+std::string CAuditor::DailyFile(double date) const {
+  return folder_ + platform::FormatDate(date, "yymmdd") + ".log";
+}
+
+std::string CAuditor::OutputFileName() const {
+  return diaryStore_ ? DailyFile(clock_()) : folder_ + "audit.log";
+}
+
+std::string CAuditor::RecordFile(const std::string& id) const {
+  if (!diaryStore_) return OutputFileName();
+  const double now = clock_();
+  const std::string today = DailyFile(now);
+  if (platform::HasProfileSection(today, id)) return today;
+  const std::string yesterday = DailyFile(now - 1);
+  if (platform::HasProfileSection(yesterday, id)) return yesterday;
+  return today;
 }
 
 CAuditor::~CAuditor() {
@@ -91,13 +106,14 @@ bool CAuditor::Save(const std::string& strIdPrescripcion, AuditTypeEnum intActio
       return;
     }
     CheckIdentifier(strIdPrescripcion, kName);
-    const std::string file = OutputFileName();
+    // A header starts a record in today's file; every later key goes where its header went.
+    const std::string file = intAction == audHeader ? OutputFileName() : RecordFile(strIdPrescripcion);
     const std::string no(BoolText(blnNo)), yes(BoolText(blnYes));
     switch (intAction) {
       case audHeader: {
         const char* pattern = diaryStore_ ? "hh:nn:ss" : "yy/mm/dd hh:nn:ss";
         WriteKeys(file, strIdPrescripcion,
-                  {{kSentAt, platform::FormatDate(platform::Now(), pattern)},
+                  {{kSentAt, platform::FormatDate(clock_(), pattern)},
                    {kRequestWritten, no},
                    {kMessageSent, no},
                    {kMessageReceived, no},
@@ -130,7 +146,12 @@ bool CAuditor::StoreInDelayed(const std::string& strIdPrescripcion) {
     CheckIdentifier(strIdPrescripcion, kName);
     // Only a fallback answer ("xml", "int") makes the sender's answer late: with
     // "srv" the facade has taken the sender's own file and is reading it.
-    const std::string source = common::GetPrivateProfileStringEx(OutputFileName(), strIdPrescripcion, kAnswerSource);
+    // The INI read routine's trace, with the read found through the section index.
+    constexpr const char* kRead = "modGlobal.GetPrivateProfileStringEx";
+    common::objTrace().Trace(true, kRead);
+    const std::string source =
+        platform::GetProfileSectionString(RecordFile(strIdPrescripcion), strIdPrescripcion, kAnswerSource);
+    common::objTrace().Trace(false, kRead, source);
     result = source == ReceivedText(rcvXML) || source == ReceivedText(rcvInternal);
   });
   trace.SetResult(common::BooleanText(result));

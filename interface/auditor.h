@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,8 +35,9 @@ std::string_view BoolText(BoolTypeEnum value);
 
 class CAuditor : public platform::Object {
  public:
-  // Both file names are fixed here: the daily one keeps today's date for the
-  // auditor's whole life.
+  // The clock the daily file's date comes from (platform::Now by default).
+  using Clock = std::function<double()>;
+
   CAuditor();
   ~CAuditor() override;
   const platform::ClassInfo& Class() const override;
@@ -44,8 +46,13 @@ class CAuditor : public platform::Object {
   void SetEnable(bool v) { enable_ = v; }
   bool DiaryStore() const { return diaryStore_; }
   void SetDiaryStore(bool v) { diaryStore_ = v; }
-  // The daily file (Auditoria/yymmdd.log) when DiaryStore, else Auditoria/audit.log.
-  std::string OutputFileName() const { return diaryStore_ ? dailyFile_ : singleFile_; }
+  // The daily file of today (Auditoria/yymmdd.log) when DiaryStore, else
+  // Auditoria/audit.log. The date is taken at each call, so a caller that
+  // stays up past midnight writes its new requests into the new day's file.
+  std::string OutputFileName() const;
+
+  // For tests that cross midnight.
+  void SetClock(Clock clock) { clock_ = std::move(clock); }
 
   // Writes the keys of `intAction` into section [strIdPrescripcion]. True
   // without writing when auditing is off; an identifier that fails
@@ -60,10 +67,16 @@ class CAuditor : public platform::Object {
   bool StoreInDelayed(const std::string& strIdPrescripcion);
 
  private:
+  // The file that holds the record of a request under way: a request's keys
+  // stay in the file of its header, the daily file of the day it started
+  // (today's, else yesterday's when the request crossed midnight).
+  std::string RecordFile(const std::string& id) const;
+  std::string DailyFile(double date) const;
+
   bool enable_ = true;
   bool diaryStore_ = false;
-  std::string dailyFile_;
-  std::string singleFile_;
+  std::string folder_;
+  Clock clock_;
 };
 
 // The thread's auditor, created on first use.

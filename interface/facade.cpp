@@ -9,10 +9,12 @@
 #include "common/system_errors.h"
 #include "interface/auditor.h"
 #include "interface/config.h"
+#include "interface/exchange.h"
 #include "interface/file_admin.h"
 #include "interface/identifier.h"
 #include "interface/xml_text.h"
 #include "pdf/writer/cpdf.h"
+#include "platform/change_wait.h"
 #include "platform/files.h"
 #include "platform/hooks.h"
 #include "platform/module.h"
@@ -26,8 +28,8 @@ constexpr const char* kBatch = "CInterface.SolicitudDispensaciones";
 constexpr const char* kWait = "CInterface.WaitResponse";
 constexpr std::int32_t kObjectVariableNotSet = 91;  // a request passed as Nothing
 
-// Between two passes of the wait: long enough to cost almost no processor,
-// short enough that a marked answer is seen within milliseconds.
+// The longest a pass of the wait blocks: the message pump runs at least this
+// often; the answer's mark and the executor's end wake it at once.
 constexpr std::chrono::milliseconds kWaitPass{5};
 
 // Elapsed milliseconds as whole seconds, halves to the even number.
@@ -51,9 +53,12 @@ AnswerChoice ChooseAnswer(bool received, const std::string& answerFile, bool def
   return {rspInternal, {}, rcvInternal};
 }
 
-void RemoveExchangedFiles(CFileAdmin& files, const std::string& id, ResponseTypeEnum type) {
+// The request file stays while its executor may still read it (it has read
+// it once it has answered): an executor that outlives the wait removes it
+// itself when it is done.
+void RemoveExchangedFiles(CFileAdmin& files, const std::string& id, ResponseTypeEnum type, bool requestRead) {
   CConfig& config = objConfig();
-  if (config.EliminarXMLPeticion() != 0) files.DeleteFromSended(id);
+  if (config.EliminarXMLPeticion() != 0 && requestRead) files.DeleteFromSended(id);
   if (type == rspReceived && config.EliminarXMLRespuesta() != 0) files.DeleteFromReceived(id);
 }
 
@@ -98,6 +103,29 @@ void CInterface::Exchange(const char* procedure, const std::string& id, bool bat
   CFileAdmin files;
   const std::string requestFile = files.GetSendedPath() + id + ".xml";
   const std::string answerFile = files.GetReceivedPath() + id + ".xml";
+  auto fallback = [&](bool received) {
+    return batch ? ChooseAnswer(received, answerFile, files.ExistDefaultResponseArchive(), files.DefaultResponseArchive())
+                 : ChooseAnswer(received, answerFile, files.ExistDefaultResponseFile(), files.DefaultResponseFile());
+  };
+  auto give = [&](const AnswerChoice& choice) {
+    if (choice.file.empty()) answer.SetInternalResponse(true);
+    else answer.FromXMLFile(choice.file);  // an unreadable file leaves its errors, not a failure
+  };
+
+  // Another exchange of this identifier (another caller, or the executor of
+  // an earlier request still running) owns its files and its audit record
+  // until it is done: wait for it, and never touch them meanwhile.
+  files.MakeAuditor();
+  std::unique_ptr<ExchangeLock> exchange = ExchangeLock::Take(ExchangeLockFile(id), objConfig().PeticionTimeOut());
+  if (!exchange) {
+    Log(std::string(procedure) + ":Otra solicitud con el identificador " + id +
+        " sigue en curso; se usa la respuesta por defecto");
+    const AnswerChoice choice = fallback(false);
+    give(choice);
+    RaiseEvent(kAlTerminar, {platform::Variant(false), platform::Variant(std::int32_t{choice.type})});
+    return;
+  }
+
   files.MakeAuditor();
   objAuditor().Save(id, audHeader);
   files.MakeSended();
@@ -106,16 +134,14 @@ void CInterface::Exchange(const char* procedure, const std::string& id, bool bat
   objAuditor().Save(id, audMarkPetitionDone);
   RaiseEvent(kAlIniciar, {platform::Variant(id)});
 
-  const bool received = RunExecutor(procedure, id, batch);
+  const bool received = RunExecutor(procedure, id, batch, *exchange);
   // The facade has the batch answer now: it no longer carries the completion mark.
   if (batch && received && platform::FileExists(answerFile)) platform::SetAttr(answerFile, platform::attr::kArchive);
-  const AnswerChoice choice =
-      batch ? ChooseAnswer(received, answerFile, files.ExistDefaultResponseArchive(), files.DefaultResponseArchive())
-            : ChooseAnswer(received, answerFile, files.ExistDefaultResponseFile(), files.DefaultResponseFile());
+  const AnswerChoice choice = fallback(received);
   objAuditor().Save(id, audSetResponse, choice.audit);
-  if (choice.file.empty()) answer.SetInternalResponse(true);
-  else answer.FromXMLFile(choice.file);  // an unreadable file leaves its errors, not a failure
-  RemoveExchangedFiles(files, id, choice.type);
+  give(choice);
+  RemoveExchangedFiles(files, id, choice.type, received || exchange->ExecutorDone());
+  exchange.reset();
   RaiseEvent(kAlTerminar, {platform::Variant(received), platform::Variant(std::int32_t{choice.type})});
 }
 
@@ -151,21 +177,23 @@ std::shared_ptr<CRespDispensaciones> CInterface::SolicitudDispensaciones(
   });
 }
 
-bool CInterface::RunExecutor(const std::string& procedure, const std::string& id, bool batch) {
+bool CInterface::RunExecutor(const std::string& procedure, const std::string& id, bool batch,
+                             ExchangeLock& exchange) {
   CFileAdmin files;
   // An answer left by an earlier request of this identifier must never be
-  // taken for this one's.
+  // taken for this one's; under the identifier's lock no exchange is writing one.
   files.DeleteFromReceived(id);
   if (!files.ExistExecutorFile()) common::RaiseSystemError(common::kErrExecutorMissing, procedure);
   const std::string folder = platform::ModuleFolder();
   // An argument vector, never a shell: the identifier cannot change the command.
   std::vector<std::string> argv{common::AddBackslash(folder) + "executor", "IDPres=" + id};
   if (batch) argv.emplace_back("MD");
-  platform::StartHidden(argv, folder);
-  return WaitResponse(id);
+  files.MakeReceived();  // watched during the wait
+  exchange.StartExecutor(argv, folder);
+  return WaitResponse(id, exchange);
 }
 
-bool CInterface::WaitResponse(const std::string& id) {
+bool CInterface::WaitResponse(const std::string& id, ExchangeLock& exchange) {
   common::TraceScope trace(kWait);
   bool found = false;
   common::StandardHandler(kWait, [&] {
@@ -175,6 +203,8 @@ bool CInterface::WaitResponse(const std::string& id) {
     CFileAdmin files;
     const std::string answerBase = files.GetReceivedPath() + id;
     const std::string answerFile = answerBase + ".xml";
+    platform::ChangeWait change(files.GetReceivedPath(), exchange.ExecutorFd());
+    bool lastPass = false;
     const auto start = std::chrono::steady_clock::now();
     std::int64_t elapsed = 0;
     while (elapsed < limit && !found) {
@@ -193,7 +223,10 @@ bool CInterface::WaitResponse(const std::string& id) {
         }
       }
       platform::DoEvents();
-      if (!found) platform::Sleep(kWaitPass);
+      // An executor that is done leaves nothing more to wait for: after one
+      // more pass, the steps that follow the wait run at once.
+      if (found || lastPass) break;
+      lastPass = change.Wait(kWaitPass) == platform::ChangeWait::Woke::PeerSignalled;
     }
     // No answer file is 53, file not found, also while Recibidos/ does not exist yet.
     if (!platform::FileExists(answerFile)) platform::Raise(platform::err::kFileNotFound, kWait);

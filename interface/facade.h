@@ -17,6 +17,8 @@
 
 namespace dispensing {
 
+class ExchangeLock;
+
 class CInterface : public MainObject {
  public:
   CInterface();
@@ -40,8 +42,8 @@ class CInterface : public MainObject {
   void Exchange(const char* procedure, const std::string& id, bool batch,
                 const std::function<bool(const std::string&)>& writeRequest, Answer& answer);
   // Starts the executor on the request and waits; true when its answer came.
-  bool RunExecutor(const std::string& procedure, const std::string& id, bool batch);
-  bool WaitResponse(const std::string& id);
+  bool RunExecutor(const std::string& procedure, const std::string& id, bool batch, ExchangeLock& exchange);
+  bool WaitResponse(const std::string& id, ExchangeLock& exchange);
 };
 
 }  // namespace dispensing

@@ -5,8 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <random>
+#include <set>
 
 namespace platform::fileio {
 
@@ -79,9 +85,78 @@ bool FolderMissing(const std::string& path) {
   return ::stat(FolderOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// A temporary file lives for one write; one older than this was left by a
+// process that was stopped in the middle of its write.
+constexpr auto kStaleTemporary = std::chrono::minutes(10);
+
+std::string NameOf(const std::string& path) {
+  auto end = path.find_last_not_of('/');
+  auto slash = end == std::string::npos ? std::string::npos : path.rfind('/', end);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderPrefix(const std::string& folder) { return folder == "/" ? std::string("/") : folder + "/"; }
+
+// ".<file>.XXXXXX", the names this layer gives its temporary files.
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() < 9 || name.front() != '.' || name[name.size() - 7] != '.') return false;
+  for (char c : name.substr(name.size() - 6))
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+}  // namespace
+
+void SweepStaleTemporaries(const std::string& folder) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!swept.insert(folder).second) return;
+  }
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const auto now = std::chrono::system_clock::now();
+  while (dirent* entry = ::readdir(dir)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    const auto modified = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
+    if (now - modified > kStaleTemporary) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+namespace {
+
+std::string RandomSuffix() {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::string suffix(6, 'x');
+  for (char& c : suffix) c = kAlphabet[random() % (sizeof kAlphabet - 1)];
+  return suffix;
+}
+
+// Gives the unnamed file `fd` (made with O_TMPFILE) a temporary name beside
+// `path`; 0 or an errno value.
+int NameUnnamed(int fd, const std::string& path, std::string& tempPath) {
+  const std::string source = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath = FolderPrefix(FolderOf(path)) + "." + NameOf(path) + "." + RandomSuffix();
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+}  // namespace
+
 int CreateTemporary(const std::string& path, mode_t mode, UniqueFd& fd, std::string& tempPath,
                     uid_t owner, gid_t group) {
   std::string folder = FolderOf(path);
+  SweepStaleTemporaries(folder);
   auto end = path.find_last_not_of('/');
   auto slash = end == std::string::npos ? std::string::npos : path.rfind('/', end);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -104,7 +179,29 @@ int CreateTemporary(const std::string& path, mode_t mode, UniqueFd& fd, std::str
 
 int ReplaceFile(const std::string& path, std::string_view content, mode_t mode, uid_t owner,
                 gid_t group) {
-  UniqueFd fd;
+  // The new content is written into a file without a name, which a process
+  // stopped half-way cannot leave behind; it gets a temporary name only for
+  // the moment before the rename.
+  const std::string folder = FolderOf(path);
+  SweepStaleTemporaries(folder);
+  UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 07777));
+  if (fd) {
+    if (owner != static_cast<uid_t>(-1) && (owner != ::geteuid() || group != ::getegid()))
+      (void)::fchown(fd.get(), owner, group);
+    int e = ::fchmod(fd.get(), mode & 07777) != 0 ? errno : 0;
+    if (e == 0) e = WriteAll(fd.get(), content);
+    std::string tempPath;
+    if (e == 0) e = NameUnnamed(fd.get(), path, tempPath);
+    if (e == 0) {
+      if (::rename(tempPath.c_str(), path.c_str()) == 0) return 0;
+      e = errno;
+      ::unlink(tempPath.c_str());
+    }
+    if (e != ENOENT || FolderMissing(path)) return e;  // else /proc is missing: name it the old way
+  } else if (errno == ENOENT || errno == EACCES || errno == EROFS || errno == ENOSPC) {
+    return errno;
+  }
+  fd.reset();
   std::string tempPath;
   if (int e = CreateTemporary(path, mode, fd, tempPath, owner, group)) return e;
   int e = WriteAll(fd.get(), content);

@@ -48,6 +48,12 @@ bool FolderMissing(const std::string& path);
 int CreateTemporary(const std::string& path, mode_t mode, UniqueFd& fd, std::string& tempPath,
                     uid_t owner = static_cast<uid_t>(-1), gid_t group = static_cast<gid_t>(-1));
 
+// Removes the temporary files (".<file>.XXXXXX") that processes stopped
+// half-way through a write left in `folder`, once they are older than any
+// write can take; the first call per folder and process only, so it costs
+// one listing.
+void SweepStaleTemporaries(const std::string& folder);
+
 // Writes `content` under a temporary name beside `path`, then renames it over
 // `path`. The new file has exactly `mode` (and `owner`/`group` when given).
 int ReplaceFile(const std::string& path, std::string_view content, mode_t mode,

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/error.h"
 #include "platform/fileio.h"
@@ -61,7 +62,8 @@ void Report(int fd, Failure::Stage stage, int error) {
 
 // Runs in the forked child of a possibly threaded process: async-signal-safe
 // calls only, nothing allocated.
-[[noreturn]] void RunChild(int reportFd, const char* program, char* const* args, const char* folder) {
+[[noreturn]] void RunChild(int reportFd, const char* program, char* const* args, char* const* env,
+                           const int* inherit, std::size_t inheritCount, const char* folder) {
   // Standard descriptors are about to be replaced; keep the report pipe clear of them.
   if (reportFd <= STDERR_FILENO) reportFd = ::fcntl(reportFd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   ::setsid();
@@ -92,7 +94,8 @@ void Report(int fd, Failure::Stage stage, int error) {
   }
   // Descriptors the host process leaked without close-on-exec stay here.
   ::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
-  ::execve(program, args, environ);
+  for (std::size_t i = 0; i < inheritCount; ++i) ::fcntl(inherit[i], F_SETFD, 0);
+  ::execve(program, args, env);
   Report(reportFd, Failure::Exec, errno);
   ::_exit(127);
 }
@@ -100,20 +103,44 @@ void Report(int fd, Failure::Stage stage, int error) {
 }  // namespace
 
 void StartHidden(const std::vector<std::string>& argv, const std::string& workingFolder) {
+  StartHidden(argv, workingFolder, {}, {});
+}
+
+void StartHidden(const std::vector<std::string>& argv, const std::string& workingFolder,
+                 const std::vector<int>& inherit, const std::vector<std::string>& environment) {
   if (argv.empty() || argv.front().empty()) Raise(err::kInvalidProcedureCall);
+  for (int fd : inherit)
+    if (fd <= STDERR_FILENO) Raise(err::kInvalidProcedureCall);
   const std::string program = ResolveProgram(argv.front());
   const std::string folder = workingFolder.empty() ? std::string(".") : workingFolder;
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // Built before forking: the child must not allocate.
+  std::vector<char*> env;
+  if (!environment.empty()) {
+    auto replaced = [&](std::string_view entry) {
+      for (const std::string& e : environment) {
+        const auto eq = e.find('=');
+        if (entry.substr(0, eq + 1) == std::string_view(e).substr(0, eq + 1)) return true;
+      }
+      return false;
+    };
+    for (char** e = environ; *e != nullptr; ++e)
+      if (!replaced(*e)) env.push_back(*e);
+    for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+  }
+  char* const* envp = environment.empty() ? environ : env.data();
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) RaiseErrno(errno);
   fileio::UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
 
   pid_t child = ::_Fork();
-  if (child == 0) RunChild(writeEnd.get(), program.c_str(), args.data(), folder.c_str());
+  if (child == 0)
+    RunChild(writeEnd.get(), program.c_str(), args.data(), envp, inherit.data(), inherit.size(), folder.c_str());
   int forkError = errno;
   writeEnd.reset();
   if (child < 0) RaiseErrno(forkError);

@@ -15,4 +15,10 @@ namespace platform {
 // working folder is missing, 5 for an empty argv. Safe in a threaded process.
 void StartHidden(const std::vector<std::string>& argv, const std::string& workingFolder);
 
+// The same, handing the program the open descriptors `inherit` under their
+// own numbers (every other descriptor is closed on exec as before) and adding
+// `environment` ("NAME=value" entries) to the caller's environment.
+void StartHidden(const std::vector<std::string>& argv, const std::string& workingFolder,
+                 const std::vector<int>& inherit, const std::vector<std::string>& environment);
+
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/fileio.h"
+#include "platform/profile_text.h"
 
 namespace platform {
 namespace {
@@ -147,8 +148,9 @@ bool ValidRequest(std::string_view section, std::string_view key) {
 }
 
 // The text after the edit, or nullopt when the edit changes nothing.
+// `fileEol`, when given, is the line end of the file `text` is part of.
 std::optional<std::string> ApplyEdit(std::string_view text, std::string_view section,
-                                     std::string_view key, const Edit& edit) {
+                                     std::string_view key, const Edit& edit, std::string_view fileEol = {}) {
   if (edit.action == Edit::Keep) return std::nullopt;
   std::vector<Line> lines = SplitLines(text);
   std::string_view eol = "\r\n";
@@ -157,6 +159,7 @@ std::optional<std::string> ApplyEdit(std::string_view text, std::string_view sec
       eol = l.eol;
       break;
     }
+  if (!fileEol.empty()) eol = fileEol;
   Location where = Find(lines, section, key);
   std::string out;
   if (where.entry) {
@@ -310,6 +313,37 @@ bool UpdateProfileString(const std::string& file, std::string_view section, std:
       },
       modeIfNew);
   return ok && !valueRejected;
+}
+
+
+// For readers and writers that work on one section's text at a time (see
+// profile_section.h): the same line rules as the whole-file routines above.
+std::optional<std::string> EditProfileText(std::string_view text, std::string_view section,
+                                           std::string_view key, std::optional<std::string_view> value,
+                                           std::string_view fileEol) {
+  section = Trim(section);
+  key = Trim(key);
+  if (!ValidRequest(section, key)) return std::nullopt;
+  if (value && value->find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+    return std::nullopt;
+  Edit edit;
+  if (value) {
+    edit.action = Edit::Set;
+    edit.value.assign(*value);
+  } else {
+    edit.action = Edit::Remove;
+  }
+  return ApplyEdit(text, section, key, edit, fileEol).value_or(std::string(text));
+}
+
+std::string ProfileStringOf(std::string_view text, std::string_view section, std::string_view key,
+                            std::string_view defaultValue, std::size_t bufferSize) {
+  std::size_t maxChars = bufferSize == 0 ? 0 : bufferSize - 1;
+  Location where = Find(SplitLines(text), Trim(section), Trim(key));
+  if (where.entry) return CutToChars(Unquote(where.value), maxChars);
+  auto last = defaultValue.find_last_not_of(' ');
+  return CutToChars(last == std::string_view::npos ? std::string_view{} : defaultValue.substr(0, last + 1),
+                    maxChars);
 }
 
 }  // namespace platform

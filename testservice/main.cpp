@@ -112,6 +112,9 @@ int main(int argc, char** argv) {
   // Every connection on a thread of its own: a slow answer blocks nobody else.
   server.new_task_queue = [] { return new httplib::ThreadPool(32); };
   server.set_keep_alive_timeout(1);
+  // Answers go out at once: with Nagle's algorithm a small answer written in
+  // pieces waits for the client's delayed acknowledgement (about 40 ms).
+  server.set_tcp_nodelay(true);
 
   int port = options.port;
   if (port == 0) port = server.bind_to_any_port("127.0.0.1");

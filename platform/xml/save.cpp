@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/fileio.h"
 #include "platform/xml/tree.h"
 
 namespace platform::xml::detail {
@@ -36,36 +37,10 @@ bool FolderExists(const std::string& folder) {
 
 void WriteFileReplacing(const std::string& path, std::string_view data) {
   if (path.empty()) platform::RaiseErrno(ENOENT, kSource);
-  const std::string folder = FolderOf(path);
-  std::string tmpl = folder + "/.xmlsave.XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  // mkstemp creates the file for its owner only: saved requests may hold a password.
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) Fail(errno, folder);
-  const std::string tmp(name.data());
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      Fail(err, folder);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    Fail(err, folder);
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    Fail(err, folder);
-  }
+  // Owner-only: saved requests may hold a password. The file is written
+  // without a name and renamed into place, so nothing is left behind when
+  // the process is stopped half-way.
+  if (int err = platform::fileio::ReplaceFile(path, data, 0600)) Fail(err, FolderOf(path));
 }
 
 }  // namespace platform::xml::detail

@@ -173,7 +173,7 @@ TEST(Auditor, StoreInDelayedAsksForTheAnswerMark) {
 }
 
 // The daily file keeps the date of the thread's first use of its auditor.
-TEST(Auditor, DailyNameFrozenAtCreation) {
+TEST(Auditor, DailyNameFollowsTheDateOfEachWrite) {
   ModuleFolder folder;
   dispensing::CFileAdmin().MakeAuditor();
   const char* previous = std::getenv("TZ");
@@ -202,9 +202,11 @@ TEST(Auditor, DailyNameFrozenAtCreation) {
   if (previous) setZone(saved.c_str());
   else unsetenv("TZ"), tzset();
 
+  // A long-lived caller's auditor writes each new request into the file of its day.
   EXPECT_EQ(created, folder / "Auditoria/" + eastDay + ".log");
-  EXPECT_EQ(afterChange, created);
-  EXPECT_TRUE(fs::exists(created));
+  EXPECT_EQ(afterChange, folder / "Auditoria/" + westDay + ".log");
+  EXPECT_TRUE(fs::exists(afterChange));
+  EXPECT_FALSE(fs::exists(created));
   EXPECT_EQ(otherThread, folder / "Auditoria/" + westDay + ".log");
   EXPECT_NE(eastDay, westDay);
 }

@@ -111,7 +111,9 @@ TEST_F(Road, ZeroIntervalIsDivisionByZero) {
 }
 
 TEST_F(Road, ArchiveOnlyAnswerIsTakenOnlyAtTheEndOfTheWait) {
-  RoadApp& road = Start({}, Unreachable({{"Asincrono/PeticionTimeOut", "3"}}));
+  // The executor is still at work when the wait runs out (an executor that
+  // has ended ends the wait at once).
+  RoadApp& road = Start("[service]\ndelay_ms = 6000\n", {{"Asincrono/PeticionTimeOut", "3"}});
   auto facade = road.Facade();
   // Once the request is under way, an unmarked answer file appears.
   std::thread planter;

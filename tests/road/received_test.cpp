@@ -46,6 +46,8 @@ TEST_F(Road, SingleAcceptedCarriesTheRequestFieldsOverTheWire) {
   EXPECT_EQ(fs::status(road / "Enviados/P1.xml").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 
+  // The executor writes its last lines after it has marked the answer.
+  road.WaitForExecutors();
   const std::string log = road.MessageLog();
   for (const char* line : {"CInterface.SolicitudDispensacion:Iniciando una solicitud de dispensación P1",
                            "P1 CExecutor.SolicitudDispensacion:Iniciando la solicitud de dispensación P1",

@@ -1,0 +1,58 @@
+// An audit file that has grown for years: a dispensing still writes and reads
+// every key of its own record, and leaves every earlier record as it was.
+#include <filesystem>
+
+#include "platform/profile.h"
+#include "road_fixture.h"
+
+using namespace roadtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kEarlier = 100000;
+
+std::string EarlierSection(int i) {
+  return "[OLD" + std::to_string(i) + "]\r\nFECHA_ENVIO=23/01/02 10:11:12\r\nPETICION_GENERADA=Si\r\n"
+         "MENSAJE_ENVIADO=Si\r\nMENSAJE_RECIBIDO=Si\r\nRESPUESTA_GENERADA=srv\r\nTEXTO_RESPUESTA=\r\n";
+}
+
+}  // namespace
+
+TEST_F(Road, AuditFileWithAHundredThousandEarlierRecordsKeepsEveryKey) {
+  RoadApp& road = Start(kScenario);
+  fs::create_directories(road / "Auditoria");
+  std::string earlier;
+  for (int i = 0; i < kEarlier; ++i) earlier += EarlierSection(i);
+  testsupport::WriteFile(road / "Auditoria/audit.log", earlier);
+  fs::permissions(road / "Auditoria/audit.log", fs::perms::owner_read | fs::perms::owner_write);
+
+  // A new identifier, and one of the earliest again: its record is reset in place.
+  for (const std::string id : {"NEW1", "OLD17", "NEW2"}) {
+    SCOPED_TRACE(id);
+    road.Facade();
+    auto answer = road.Single(road.Request(id, id == "NEW2" ? "P-WARN" : "650671"));
+    EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(True,1)");
+    EXPECT_TRUE(answer->Get("DispensacionRealizada").ToBool());
+    road.WaitForExecutors();
+    EXPECT_EQ(road.Audit(id, "PETICION_GENERADA"), "Si");
+    EXPECT_EQ(road.Audit(id, "MENSAJE_ENVIADO"), "Si");
+    EXPECT_EQ(road.Audit(id, "MENSAJE_RECIBIDO"), "Si");
+    EXPECT_EQ(road.Audit(id, "RESPUESTA_GENERADA"), "srv");
+    EXPECT_EQ(road.Audit(id, "TEXTO_RESPUESTA"), "");
+    EXPECT_NE(road.Audit(id, "FECHA_ENVIO"), "23/01/02 10:11:12");
+  }
+
+  // Every earlier record but the one dispensed again is byte for byte where it was.
+  const std::string text = testsupport::ReadFile(road / "Auditoria/audit.log");
+  std::string expected;
+  for (int i = 0; i < kEarlier; ++i)
+    if (i != 17) expected += EarlierSection(i);
+  std::string kept = text;
+  const auto old17 = kept.find("[OLD17]\r\n");
+  ASSERT_NE(old17, std::string::npos);
+  kept.erase(old17, kept.find("[OLD18]") - old17);
+  EXPECT_EQ(kept.substr(0, expected.size()), expected);
+  EXPECT_EQ(text.find("[OLD17]", old17 + 1), std::string::npos);  // still one record
+  EXPECT_EQ(platform::GetProfileString(road / "Auditoria/audit.log", "OLD99999", "RESPUESTA_GENERADA"), "srv");
+}

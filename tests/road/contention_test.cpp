@@ -1,0 +1,207 @@
+// One exchange per identifier: callers of one identifier in two processes, a
+// retry while the first executor still runs, an executor that fails at once,
+// an executor killed at random moments, and temporary files left by a write
+// that never finished.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <utime.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "helper_process.h"
+#include "platform/files.h"
+#include "road_fixture.h"
+
+using namespace roadtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each product has its own warning, so an answer tells whose it is.
+const char* kProducts = R"([service]
+ok_code = DISP_OK
+
+[product 111111]
+warning = WA|Aviso del primero
+
+[product 222222]
+warning = WB|Aviso del segundo
+)";
+
+std::vector<std::string> Lines(const std::string& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Files whose names the platform gives to files being written.
+std::vector<std::string> TemporaryFiles(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (name.size() >= 9 && name[0] == '.' && name[name.size() - 7] == '.' && name.find(".lock") == std::string::npos &&
+        name.find(".idx") == std::string::npos)
+      found.push_back(entry.path());
+  }
+  return found;
+}
+
+// The executors of the app folder that run now.
+std::vector<pid_t> Executors(const std::string& appFolder) {
+  std::vector<pid_t> pids;
+  std::error_code ec;
+  const fs::path program = fs::weakly_canonical(fs::path(appFolder) / "executor", ec);
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    std::error_code linkError;
+    if (fs::read_symlink(entry.path() / "exe", linkError) == program)
+      pids.push_back(static_cast<pid_t>(std::stol(entry.path().filename())));
+  }
+  return pids;
+}
+
+}  // namespace
+
+TEST_F(Road, TwoCallersOfOneIdentifierEachGetTheirOwnAnswers) {
+  RoadApp& road = Start(kProducts);
+  const std::string caller = VELMORA_BUILD_DIR "/tests/road/road_caller";
+  const std::string outA = road / "callerA.txt", outB = road / "callerB.txt";
+  const std::vector<pid_t> pids{testsupport::Spawn({caller, "20", "SAME1", "111111", outA}),
+                                testsupport::Spawn({caller, "20", "SAME1", "222222", outB})};
+  EXPECT_EQ(testsupport::WaitAll(pids), (std::vector<int>{0, 0}));
+  for (const auto& [file, own] : {std::pair{outA, "WA"}, std::pair{outB, "WB"}}) {
+    const std::vector<std::string> lines = Lines(file);
+    EXPECT_EQ(lines.size(), 20u) << file;
+    for (const std::string& line : lines) EXPECT_EQ(line, std::string("True True 1 DISP_OK ") + own) << file;
+  }
+  road.WaitForExecutors();
+  EXPECT_EQ(road.Service().Requests().size(), 40u);
+  EXPECT_EQ(road.FilesIn("Retrasados"), std::vector<std::string>{});
+  EXPECT_EQ(road.Audit("SAME1", "RESPUESTA_GENERADA"), "srv");
+}
+
+TEST_F(Road, RetryAfterTimeOutGetsItsOwnAnswerAndTheLateOneGoesAside) {
+  std::string scenario = kProducts;
+  scenario.replace(scenario.find("ok_code"), 0, "delay_ms = 1500\n");
+  RoadApp& slowRoad = Start(scenario, {{"Asincrono/PeticionTimeOut", "1"}});
+  auto first = slowRoad.Single(slowRoad.Request("P1", "111111"));
+  EXPECT_TRUE(first->Get("DatosValidos").ToBool());
+  EXPECT_EQ(slowRoad.Events().back(), "AlTerminarSolicitudDispensacion(False,3)");
+
+  // The pharmacist tries again at once, with time enough to wait for the first executor.
+  slowRoad.WriteIni({{"Asincrono/PeticionTimeOut", "20"}});
+  slowRoad.Facade();
+  auto retry = slowRoad.Single(slowRoad.Request("P1", "222222"));
+  EXPECT_TRUE(retry->Get("DatosValidos").ToBool());
+  EXPECT_TRUE(retry->Get("DispensacionRealizada").ToBool());
+  EXPECT_EQ(Texts(retry->Get("m_colCodigoAviso")), (std::vector<std::string>{"DISP_OK", "WB"}));
+  EXPECT_EQ(slowRoad.Events().back(), "AlTerminarSolicitudDispensacion(True,1)");
+
+  slowRoad.WaitForExecutors();
+  // The first request's answer came late and went aside; the retry's stays.
+  EXPECT_EQ(slowRoad.FilesIn("Retrasados"), std::vector<std::string>{"P1.xml"});
+  EXPECT_NE(testsupport::ReadFile(slowRoad / "Retrasados/P1.xml").find("WA"), std::string::npos);
+  EXPECT_NE(testsupport::ReadFile(slowRoad / "Recibidos/P1.xml").find("WB"), std::string::npos);
+  EXPECT_EQ(slowRoad.Audit("P1", "RESPUESTA_GENERADA"), "srv");
+  EXPECT_EQ(slowRoad.Service().Requests().size(), 2u);
+}
+
+TEST_F(Road, ServiceDownGivesTheFallbackOnceTheExecutorHasEnded) {
+  RoadApp& road = Start({}, {{"Configuracion/Servicio", "http://127.0.0.1:1/service?wsdl"},
+                             {"Asincrono/PeticionTimeOut", "30"}});
+  const auto start = std::chrono::steady_clock::now();
+  auto answer = road.Single(road.Request("P1"));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(answer->Get("DatosValidos").ToBool());
+  EXPECT_EQ(Texts(answer->Get("m_colCodigoMotivosRechazo")), std::vector<std::string>{"SINRESPUESTA"});
+  EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(False,3)");
+  EXPECT_EQ(road.ErrorNumbers(), std::vector<std::int32_t>{53});
+  EXPECT_EQ(road.Audit("P1", "RESPUESTA_GENERADA"), "int");
+  // Not the thirty seconds of the time-out: the end of the executor ends the wait.
+  EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
+TEST_F(Road, KilledExecutorNeverLeavesAFileALaterRequestTakes) {
+  RoadApp& road = Start(kProducts, {{"Asincrono/PeticionTimeOut", "20"}});
+  std::mt19937 random(20240307);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int delayUs = std::uniform_int_distribution<int>(0, 40000)(random);
+    auto facade = road.Facade();
+    std::thread killer;
+    facade->Advise([&](std::string_view event, std::span<platform::Variant>) {
+      if (event != "AlIniciarSolicitudDispensacion") return;
+      killer = std::thread([&, delayUs] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs);
+        std::vector<pid_t> pids;
+        while (std::chrono::steady_clock::now() < deadline || pids.empty()) {
+          pids = Executors(road.App().Path());
+          if (std::chrono::steady_clock::now() > deadline + std::chrono::seconds(2)) break;
+        }
+        for (pid_t pid : pids) ::kill(pid, SIGKILL);
+      });
+    });
+    auto killed = road.Single(road.Request("K1", "111111"));
+    killer.join();
+    EXPECT_TRUE(killed->Get("DatosValidos").ToBool());
+    road.WaitForExecutors();
+
+    // The next request of the identifier gets its own answer, never a leftover.
+    road.Facade();
+    auto next = road.Single(road.Request("K1", "222222"));
+    EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(True,1)");
+    EXPECT_EQ(Texts(next->Get("m_colCodigoAviso")), (std::vector<std::string>{"DISP_OK", "WB"}));
+    road.WaitForExecutors();
+  }
+  EXPECT_EQ(TemporaryFiles(road.App().Path()), std::vector<std::string>{});
+  EXPECT_EQ(road.FilesIn("Retrasados"), std::vector<std::string>{});
+}
+
+TEST_F(Road, TemporaryFilesOfAStoppedWriteAreRemovedWhenTheyAreOld) {
+  RoadApp& road = Start(kScenario);
+  for (const char* folder : {"Auditoria", "Enviados", "Recibidos"}) fs::create_directories(road / folder);
+  const std::vector<std::string> old{"Auditoria/.audit.log.Ab12Cd", "Enviados/.xmlsave.Zz09Yy",
+                                     "Recibidos/.P1.xml.q1w2e3", ".Interface.ini.R4t5Y6"};
+  for (const std::string& name : old) {
+    testsupport::WriteFile(road / name, "");
+    const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimes((road / name).c_str(), hourAgo), 0);
+  }
+  // One being written right now by someone else stays.
+  testsupport::WriteFile(road / "Auditoria/.audit.log.Fresh1", "");
+  EXPECT_TRUE(road.Single(road.Request("P1"))->Get("DatosValidos").ToBool());
+  road.WaitForExecutors();
+  for (const std::string& name : old) EXPECT_FALSE(fs::exists(road / name)) << name;
+  EXPECT_TRUE(fs::exists(road / "Auditoria/.audit.log.Fresh1"));
+}
+
+TEST_F(Road, AnIdentifierStillInUseIsNeitherTouchedNorSentAndGetsTheFallback) {
+  RoadApp& road = Start(kScenario, {{"Asincrono/PeticionTimeOut", "1"}});
+  fs::create_directories(road / "Auditoria");
+  // Another exchange of P1 holds the identifier the whole time.
+  const int held = ::open((road / "Auditoria/.P1.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto answer = road.Single(road.Request("P1"));
+  EXPECT_TRUE(answer->Get("DatosValidos").ToBool());
+  EXPECT_EQ(Texts(answer->Get("m_colCodigoMotivosRechazo")), std::vector<std::string>{"SINRESPUESTA"});
+  EXPECT_EQ(road.Events(), std::vector<std::string>{"AlTerminarSolicitudDispensacion(False,3)"});
+  EXPECT_EQ(road.FilesIn("Enviados"), std::vector<std::string>{});
+  EXPECT_EQ(road.Audit("P1", "FECHA_ENVIO"), "<none>");
+  EXPECT_TRUE(road.Service().Requests().empty());
+  EXPECT_NE(road.MessageLog().find("Otra solicitud con el identificador P1 sigue en curso"), std::string::npos);
+
+  ::close(held);
+  road.Facade();
+  EXPECT_TRUE(road.Single(road.Request("P1"))->Get("DispensacionRealizada").ToBool());
+  EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(True,1)");
+}
