@@ -9,7 +9,30 @@
 namespace common {
 namespace {
 constexpr std::string_view kCrLf = "\r\n";
+
+void AppendHex(std::string& out, unsigned value, int digits) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+}
 }  // namespace
+
+std::string EscapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20 || c == 0x7F) out += "\\x", AppendHex(out, c, 2);
+    else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+             static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      // C1 controls (NEL among them) end a line for some readers.
+      out += "\\u00", AppendHex(out, static_cast<unsigned char>(text[++i]), 2);
+    } else out += static_cast<char>(c);
+  }
+  return out;
+}
 
 std::string DatePrefix() { return platform::FormatDate(platform::Now(), "yyyy/mm/dd hh:nn:ss "); }
 
@@ -43,6 +66,8 @@ void CLog::Write(std::string_view line, const std::string& datePrefix) {
 
 void CLog::Writeln(std::string strData, std::optional<bool> blnAddDate) {
   std::string prefix = DatePrefix();
+  // One call, one line: text from outside cannot start a line of its own.
+  strData = EscapeControls(strData);
   if (blnAddDate.value_or(true)) strData = prefix + strData;
   Write(strData, prefix);
 }
@@ -52,7 +77,11 @@ void CLog::WriteTrace(platform::Variant&, bool blnIsIn, std::string strMethod, s
   std::string prefix = DatePrefix();
   std::string line = blnAddDate.value_or(true) ? prefix : std::string();
   line += blnIsIn ? "IN " : "OUT";
-  line += "\t" + strMethod + "\t" + strMoreData.value_or("") + "\t";
+  line += '\t';
+  line += EscapeControls(strMethod);
+  line += '\t';
+  line += EscapeControls(strMoreData.value_or(""));
+  line += '\t';
   Write(line, prefix);
 }
 

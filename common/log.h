@@ -34,8 +34,8 @@ class CLog : public platform::Object {
   void SetOptions(std::int32_t v) { options_ = v; }
   const std::string& Header() const { return header_; }
   void SetHeader(std::string v) { header_ = std::move(v); }
-  // Permissions of a log file this log creates (0600 for one that may carry
-  // a patient's card number).
+  // Permissions of a log file this log creates: owner-only unless told
+  // otherwise, since lines may carry card numbers and identifiers.
   void SetCreationMode(unsigned mode) { creationMode_ = mode; }
 
  private:
@@ -46,8 +46,13 @@ class CLog : public platform::Object {
   std::string fileName_;
   std::int32_t options_ = 0;
   std::string header_;
-  unsigned creationMode_ = 0644;
+  unsigned creationMode_ = 0600;
 };
+
+// `text` with every control character written as an escape (\r, \n, \t,
+// \xHH for the other C0 controls and DEL, \u00HH for C1 controls), so that
+// it stays on one log line whatever it holds.
+std::string EscapeControls(std::string_view text);
 
 // "yyyy/mm/dd hh:mm:ss " of now.
 std::string DatePrefix();

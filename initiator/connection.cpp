@@ -37,7 +37,6 @@ bool CInitiator::ConectarServicio() {
         const std::string password = Ini("Proxy", "Password");  // to the connector only, never logged
         const std::string timeout = Ini("Proxy", "TimeOut");
         const std::string usarProxy = Ini("Proxy", "UsarProxy");
-        client_->mssoapinit(servicio);
         client_->ConnectorProperty("UseProxy", platform::Variant(platform::ToInteger(std::string_view(usarProxy)) != 0));
         client_->ConnectorProperty("ProxyPort", platform::Variant(platform::ToLong(std::string_view(puerto))));
         client_->ConnectorProperty("ProxyServer", platform::Variant(servidor));
@@ -45,6 +44,8 @@ bool CInitiator::ConectarServicio() {
         client_->ConnectorProperty("ProxyPassword", platform::Variant(password));
         if (platform::IsNumeric(timeout))
           client_->ConnectorProperty("Timeout", platform::Variant(platform::ToLong(std::string_view(timeout))));
+        // The description comes through the same proxy as the calls.
+        client_->mssoapinit(servicio);
       } else {
         log.Writeln("ConectarServicio:: No se usa Proxy");
         log.Writeln("ConectarServicio:: mssopinit");

@@ -1,14 +1,22 @@
 #include "initiator/owner_only.h"
 
-#include <sys/stat.h>
+#include "common/log.h"
+#include "platform/files.h"
 
 namespace initiator {
 
 void KeepOwnerOnly(const std::string& path) {
-  struct stat info {};
-  if (path.empty() || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  constexpr mode_t kOthers = S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
-  if ((info.st_mode & kOthers) != 0) ::chmod(path.c_str(), info.st_mode & 07777 & ~kOthers);
+  if (path.empty()) return;
+  switch (platform::MakeOwnerOnly(path)) {
+    case platform::OwnerOnly::Tightened:
+      common::objLog().Writeln("CInitiator: permisos abiertos a otros usuarios, restringidos al propietario: " + path);
+      break;
+    case platform::OwnerOnly::Refused:
+      if (platform::IsSymbolicLink(path))
+        common::objLog().Writeln("CInitiator: " + path + " es un enlace simbólico: no se escribe en él");
+      break;
+    case platform::OwnerOnly::Already: break;
+  }
 }
 
 }  // namespace initiator

@@ -6,7 +6,8 @@
 namespace initiator {
 
 // Takes read and write away from group and others, keeping the execute bits
-// (they hold the file's attribute word). Never fails; a missing file is left alone.
+// (they hold the file's attribute word), and says so in the message log.
+// Never fails; a missing file or a symbolic link is left alone.
 void KeepOwnerOnly(const std::string& path);
 
 }  // namespace initiator

@@ -42,7 +42,23 @@ std::int16_t NumberField(const std::string& value, std::string_view whenEmpty) {
   return platform::ToInteger(std::string_view(value.empty() ? whenEmpty : std::string_view(value)));
 }
 
+constexpr const char* kResolve = "CPrescripciones.RecuperarValorNodo";
+
+// An array or an item sent by reference. One that points nowhere is lost
+// with error 5 registered, as a field's value is, and the parse goes on.
+platform::xml::Node Follow(const platform::xml::Node& node, const ReferenceTable& table) {
+  platform::xml::Node target;
+  common::StandardHandler(kResolve, [&] { target = table.Resolve(node); });
+  return target;
+}
+
 }  // namespace
+
+// The error code and text are values like any other: a service may send them
+// by reference too.
+std::string CPrescripciones::ValueOf(const platform::xml::Node& node, const ReferenceTable& table) {
+  return platform::xml::Href(node).empty() ? node.nodeTypedValue() : RecuperarValorNodo(node, table);
+}
 
 const platform::ClassInfo& CPrescripciones::Class() const {
   using C = CPrescripciones;
@@ -78,15 +94,15 @@ bool CPrescripciones::FromXML(const platform::xml::NodeList& nodes) {
     for (platform::xml::Node node : nodes) {
       const std::string name = common::UpperCase(node.nodeName());
       if (name == "CODIGOERROR") {
-        const std::string code = node.nodeTypedValue();
+        const std::string code = ValueOf(node, table);
         codigoError_ = code.empty() ? 0 : RecuperarCodigo(code);
         common::objLog().Writeln(std::string(kFromXML) + ": ERRROR: " + std::to_string(codigoError_) + " " + code);
       } else if (name == "MENSAJEERROR") {
         // The undefined-code text wins only when the code came first.
         descripcionError_ = codigoError_ == kUndefinedCode ? std::string(kUndefinedErrorText)
-                                                           : std::string(common::TrimBlanks(node.nodeTypedValue()));
+                                                           : std::string(common::TrimBlanks(ValueOf(node, table)));
       } else if (name == "PRESCRIPCIONES") {
-        ReadPrescriptions(node, table);
+        if (platform::xml::Node list = Follow(node, table)) ReadPrescriptions(list, table);
       }
     }
   });
@@ -96,7 +112,9 @@ bool CPrescripciones::FromXML(const platform::xml::NodeList& nodes) {
 
 void CPrescripciones::ReadPrescriptions(const platform::xml::Node& list, const ReferenceTable& table) {
   platform::Collection& registros = *Registros();
-  for (platform::xml::Node item : list.childNodes()) {
+  for (platform::xml::Node reference : list.childNodes()) {
+    platform::xml::Node item = Follow(reference, table);
+    if (!item) continue;
     auto prescription = std::make_shared<CPrescripcion>();
     for (platform::xml::Node field : item.childNodes()) {
       const std::string name = common::UpperCase(field.nodeName());
@@ -114,17 +132,12 @@ void CPrescripciones::ReadPrescriptions(const platform::xml::Node& list, const R
 }
 
 std::string CPrescripciones::RecuperarValorNodo(const platform::xml::Node& node, const ReferenceTable& table) {
-  constexpr const char* kName = "CPrescripciones.RecuperarValorNodo";
+  constexpr const char* kName = kResolve;
   std::string value;
   // A reference that points nowhere loses this field only: the error is
   // registered and the parse goes on.
   common::StandardHandler(kName, [&] {
-    for (platform::xml::Node attribute : node.attributes()) {
-      if (common::UpperCase(attribute.baseName()) != "HREF") continue;
-      std::string key = attribute.nodeValue();
-      std::erase(key, '#');
-      value = table.Item(key);
-    }
+    if (!platform::xml::Href(node).empty()) value = table.Resolve(node).nodeTypedValue();
     if (common::TrimBlanks(value).empty()) value = node.nodeTypedValue();
   }, [&](const platform::Error&) { value.clear(); });
   common::objTrace().Trace(false, kName);

@@ -46,6 +46,7 @@ class CPrescripciones : public platform::Object, public common::IObject {
 
   void ReadPrescriptions(const platform::xml::Node& list, const ReferenceTable& table);
   std::string RecuperarValorNodo(const platform::xml::Node& node, const ReferenceTable& table);
+  std::string ValueOf(const platform::xml::Node& node, const ReferenceTable& table);
   std::int32_t RecuperarCodigo(std::string_view text);
 
   bool datosValidos_ = false;

@@ -1,40 +1,35 @@
 #include "initiator/reference_table.h"
 
-#include "common/xml_text.h"
 #include "platform/error.h"
 
 namespace initiator {
 
-// The keyed Collection of the runtime compares keys one by one; an answer of
-// 10,000 prescriptions carries 60,000 references, so the keys are hashed here
-// with the same rules (case ignored, 457 on a duplicate, 5 on a miss).
-ReferenceTable::ReferenceTable(const platform::xml::Document& answer) {
-  for (platform::xml::Node envelope : answer.childNodes()) {
-    if (common::UpperCase(envelope.baseName()) != "ENVELOPE") continue;
-    for (platform::xml::Node body : envelope.childNodes()) {
-      if (common::UpperCase(body.baseName()) != "BODY") continue;
-      const platform::xml::NodeList elements = body.childNodes();
-      values_.reserve(values_.size() + elements.length());
-      for (platform::xml::Node element : elements) {
-        if (common::UpperCase(element.baseName()) != "STRING") continue;
-        for (platform::xml::Node attribute : element.attributes()) {
-          if (common::UpperCase(attribute.baseName()) != "ID") continue;
-          std::string key = attribute.nodeValue();
-          if (key.find("ID_") != std::string::npos) Add(element.nodeTypedValue(), key);
-        }
-      }
-    }
-  }
+namespace {
+
+// The classic form: Body/string elements whose id holds "ID_". They keep
+// their rules exactly (a duplicate among them fails the parse, and one of
+// them wins over any other element of the same id).
+bool ClassicForm(const platform::xml::References::Candidate& c) {
+  if (!c.bodyChild || c.localName.size() != 6) return false;
+  for (std::size_t i = 0; i < 6; ++i)
+    if ((c.localName[i] & ~0x20) != "STRING"[i]) return false;
+  return c.id.find("ID_") != std::string_view::npos;
 }
 
-void ReferenceTable::Add(std::string value, std::string_view key) {
-  if (!values_.emplace(common::UpperCase(key), std::move(value)).second) platform::Raise(platform::err::kDuplicateKey);
+}  // namespace
+
+// Services built with other toolkits name their multi-reference elements
+// `multiRef` or after the type, and write ids as "id1" or "_8": every one of
+// them is taken too, as the keyed Collection would (case ignored), but
+// hashed, since 10,000 prescriptions carry 60,000 of them.
+ReferenceTable::ReferenceTable(const platform::xml::Document& answer) : references_(answer, ClassicForm) {
+  if (!references_.Duplicate().empty()) platform::Raise(platform::err::kDuplicateKey);
 }
 
-const std::string& ReferenceTable::Item(std::string_view key) const {
-  auto it = values_.find(common::UpperCase(key));
-  if (it == values_.end()) platform::Raise(platform::err::kInvalidProcedureCall);
-  return it->second;
+std::string ReferenceTable::Item(std::string_view key) const {
+  platform::xml::Node element = references_.Find(key);
+  if (!element) platform::Raise(platform::err::kInvalidProcedureCall);
+  return element.nodeTypedValue();
 }
 
 }  // namespace initiator

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/xml/document.h"
+#include "platform/xml/references.h"
 
 namespace dispensing {
 
@@ -19,6 +20,10 @@ inline constexpr const char* kInternalFailureText =
 // 32009 when the file does not load, 32000 when `fromXml` fails.
 bool ReadAnswerFile(const std::string& className, const std::string& file,
                     const std::function<bool(const platform::xml::NodeList&)>& fromXml);
+
+// The references of the message the nodes belong to: a service's encoded
+// answer may send any count, array or item by reference (see References).
+platform::xml::References ReferencesOf(const platform::xml::NodeList& nodes);
 
 // The SetInternalResponse of the answer classes: with `fromIni` and the INI
 // file present, `fromSection` fills the answer from section RespuestaDefecto;

@@ -152,10 +152,12 @@ std::shared_ptr<CRespuestaPeticion> CInterface::SolicitudDispensacion(
     CPeticionDispensacion& request = *objPeticionDispensacion;
     if (common::TrimBlanks(request.IDPrescripcion()).empty()) request.SetIDPrescripcion(MakeItpIdentifier(request));
     const std::string id = request.IDPrescripcion();
-    Log(std::string(kSingle) + ":Iniciando una solicitud de dispensación " + id);
+    // Checked before it reaches the log; a refused one is never written there.
+    const bool validId = IsValidIdentifier(id);
+    Log(std::string(kSingle) + ":Iniciando una solicitud de dispensación " + (validId ? id : std::string()));
     if (!state_.enabled) common::RaiseSystemError(common::kErrInterfaceDisabled, kSingle);
     if (!request.RequiredFields()) common::RaiseSystemError(common::kErrRequiredFields, kSingle);
-    if (!IsValidIdentifier(id)) common::RaiseSystemError(common::kErrNoPrescriptionId, kSingle);
+    if (!validId) common::RaiseSystemError(common::kErrNoPrescriptionId, kSingle);
     Exchange(kSingle, id, false, [&](const std::string& file) { return request.ToXMLFile(file); }, answer);
   });
 }

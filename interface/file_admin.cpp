@@ -1,5 +1,8 @@
 #include "interface/file_admin.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -39,16 +42,40 @@ bool Handled(const char* logName, Body&& body) {
   return result;
 }
 
+// Exchange folders hold identifiers and answers: their owner's alone.
+constexpr mode_t kFolderMode = 0700;
+
+// Leaves a file or folder of the app folder to its owner, saying so in the
+// message log when it had to be tightened or could not be.
+void KeepToOwner(const std::string& logName, const std::string& path) {
+  switch (platform::MakeOwnerOnly(path)) {
+    case platform::OwnerOnly::Already: break;
+    case platform::OwnerOnly::Tightened:
+      common::objLog().Writeln(logName + ": permisos abiertos a otros usuarios, restringidos al propietario: " + path);
+      break;
+    case platform::OwnerOnly::Refused:
+      common::objLog().Writeln(logName + ": no se pueden restringir los permisos al propietario: " + path);
+      break;
+  }
+}
+
 bool MakeFolder(const char* logName, const char* name) {
   return Handled(logName, [&] {
     std::string path = Base() + name;
+    // A link in a folder's place would send our files wherever it points:
+    // the link goes, a folder of our own takes its place.
+    if (platform::IsSymbolicLink(path)) {
+      common::objLog().Writeln(std::string(logName) + ": se elimina el enlace simbólico " + path);
+      platform::Kill(path);
+    }
     if (!platform::FolderExists(path)) {
       try {
-        platform::MkDir(path);
+        platform::MkDir(path, kFolderMode);
       } catch (const platform::Error&) {
-        if (!platform::FolderExists(path)) throw;  // made by the other process meanwhile is fine
+        if (!platform::FolderExists(path) || platform::IsSymbolicLink(path)) throw;  // made by the other process meanwhile is fine
       }
     }
+    KeepToOwner(logName, path);
     return true;
   });
 }
@@ -57,9 +84,10 @@ bool Exists(const char* logName, const std::string& path) {
   return Handled(logName, [&] { return platform::FileExists(path); });
 }
 
-// Exactly Archive clears Hidden and ReadOnly, then the file goes.
+// Exactly Archive clears Hidden and ReadOnly, then the file goes. A link
+// goes itself: its target is never touched.
 void DeleteFile(const std::string& path) {
-  platform::SetAttr(path, platform::attr::kArchive);
+  if (!platform::IsSymbolicLink(path)) platform::SetAttr(path, platform::attr::kArchive);
   platform::Kill(path);
 }
 
@@ -68,9 +96,20 @@ bool DeleteExchangeFile(const char* logName, const char* folder, const std::stri
   return Handled(logName, [&] {
     std::string path = Folder(folder) + id + ".xml";
     if (announce) common::objLog().Writeln(std::string(logName) + ": Vamos a borrar el fichero de recibidos " + path);
-    if (platform::FileExists(path)) DeleteFile(path);
+    if (platform::FileExists(path) || platform::IsSymbolicLink(path)) DeleteFile(path);
     return true;
   });
+}
+
+// Only a plain file of this user counts as an answer: a link or a file that
+// someone else put there is no answer of ours.
+bool IsOwnAnswer(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISREG(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0)) return true;
+  common::objLog().Writeln("CFileAdmin.ExistResponseFile: se descarta " + path +
+                           (S_ISLNK(st.st_mode) ? ": es un enlace simbólico" : ": no es un archivo propio"));
+  return false;
 }
 
 }  // namespace
@@ -171,7 +210,7 @@ bool CFileAdmin::ExistResponseFile(const std::string& strIdPrescripcion, std::op
       default: return false;
     }
     std::string path = folder + strIdPrescripcion + ".xml";
-    if (!platform::FileExists(path)) return false;
+    if (!platform::FileExists(path) || !IsOwnAnswer(path)) return false;
     std::uint32_t attributes;
     try {
       attributes = platform::GetAttr(path);
@@ -214,6 +253,15 @@ void CFileAdmin::DeleteLogFileIfExcededSize() {
   common::IgnoreErrors([] {
     std::string path = Base() + Title() + ".log";
     if (platform::FileLen(path) >= objConfig().TamanioMaximoLog()) DeleteFile(path);
+  });
+  // Every facade and sender comes by here: files made before they were
+  // owner-only (or opened up since) are tightened.
+  common::IgnoreErrors([] {
+    for (const char* extension : {".ini", ".log", ".txt"}) {
+      const std::string path = Base() + Title() + extension;
+      if (platform::FileExists(path) || platform::IsSymbolicLink(path))
+        KeepToOwner("CFileAdmin.DeleteLogFileIfExcededSize", path);
+    }
   });
 }
 

@@ -32,11 +32,17 @@ std::size_t SequenceLength(std::string_view s, std::size_t i, std::uint32_t& cod
 
 bool IsControl(std::uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+// Far above any identifier the service issues, and short enough for a file
+// name and an audit section.
+constexpr std::size_t kMaxCharacters = 100;
+
 }  // namespace
 
 bool IsValidIdentifier(std::string_view id) {
   if (id.empty() || id == "." || id == "..") return false;
+  std::size_t characters = 0;
   for (std::size_t i = 0; i < id.size();) {
+    if (++characters > kMaxCharacters) return false;
     std::uint32_t c = 0;
     std::size_t length = SequenceLength(id, i, c);
     if (length == 0 || IsControl(c)) return false;

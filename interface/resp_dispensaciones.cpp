@@ -65,11 +65,14 @@ bool CRespDispensaciones::IObject_FromXML(const platform::xml::NodeList& nodes) 
     Log("IObject_FromXML", "eeeeeeeeeeeeeeee " + std::to_string(nodes.length()));
     const std::string firstChildren =
         std::to_string(nodes.empty() ? std::size_t{0} : nodes.item(0).childNodes().length());
+    // The result code, the array, its items and their fields may each come
+    // by reference.
+    const platform::xml::References refs = ReferencesOf(nodes);
     for (std::size_t i = 0; i < nodes.length(); ++i) {
       platform::xml::Node node = nodes.item(i);
       Log("IObject_FromXML", "nombre del nodo : " + node.nodeName() + " de i = " + std::to_string(i));
       if (common::UpperCase(node.nodeName()) != "RESULTRESP") continue;
-      codigoErrorDisp_ = node.text() == "0";
+      codigoErrorDisp_ = refs.Resolve(node).text() == "0";
       if (codigoErrorDisp_) {
         Log("IObject_FromXML", "CORRECTOOOOOOOOOOOO " + firstChildren);
         dispensacionRealizada_ = true;
@@ -78,13 +81,13 @@ bool CRespDispensaciones::IObject_FromXML(const platform::xml::NodeList& nodes) 
       Log("IObject_FromXML", "errrorrrr " + firstChildren);
       for (platform::xml::Node answers : nodes) {
         if (common::UpperCase(answers.nodeName()) != "RESPUESTAS") continue;
-        for (platform::xml::Node item : answers.childNodes()) {
+        for (platform::xml::Node item : refs.Resolve(answers).childNodes()) {
           if (item.nodeType() != platform::xml::NodeType::Element) continue;
-          platform::xml::NodeList fields = item.childNodes();
+          platform::xml::NodeList fields = refs.Resolve(item).childNodes();
           Log("IObject_FromXML", "en el for  yy " + std::to_string(fields.length()));
           // Each result starts empty: a missing field is not taken from the one before.
           CRespError working;
-          AddCopy(working.createResp(fields));
+          AddCopy(working.createResp(fields, &refs));
         }
       }
     }

@@ -1,6 +1,9 @@
 #include "interface/resp_error.h"
 
+#include <optional>
+
 #include "common/log.h"
+#include "interface/answer_file.h"
 #include "interface/xml_text.h"
 
 namespace dispensing {
@@ -17,10 +20,12 @@ const platform::ClassInfo& CRespError::Class() const {
   return info;
 }
 
-CRespError& CRespError::createResp(const platform::xml::NodeList& nodes) {
+CRespError& CRespError::createResp(const platform::xml::NodeList& nodes, const platform::xml::References* refs) {
   common::objLog().Writeln("CRespError.createResp:inicio " + std::to_string(nodes.length()));
+  std::optional<platform::xml::References> own;
+  if (!refs) refs = &own.emplace(ReferencesOf(nodes));
   for (platform::xml::Node node : nodes) {
-    const std::string text = node.text();
+    const std::string text = refs->Resolve(node).text();
     common::objLog().Writeln("CRespError.createResp:objetos " + node.nodeName() + " --> " + text);
     const std::string name = common::UpperCase(node.nodeName());
     if (name == "CODRESP") codigo_ = text;

@@ -7,6 +7,7 @@
 #include "platform/xml/objects.h"
 #include "platform/automation.h"
 #include "platform/xml/document.h"
+#include "platform/xml/references.h"
 
 namespace dispensing {
 
@@ -26,7 +27,9 @@ class CRespError : public platform::Object {
   // Fills the fields named by the children of one result element
   // (CODRESP, DESCRESP, CODDISP, TIPRESP in any letter case); the others keep
   // their values. Errors reach the caller.
-  CRespError& createResp(const platform::xml::NodeList& objNode);
+  // Fields sent by reference are followed through `refs` (built from the
+  // nodes' message when not given).
+  CRespError& createResp(const platform::xml::NodeList& objNode, const platform::xml::References* refs = nullptr);
   // The item text of the batch answer file.
   std::string ToString() const;
 

@@ -78,9 +78,10 @@ std::shared_ptr<platform::Collection> CRespuestaPeticion::m_colTextoMotivosRecha
 std::shared_ptr<platform::Collection> CRespuestaPeticion::m_colCodigoMotivosRechazo() { return Created(codigoMotivos_); }
 std::shared_ptr<platform::Collection> CRespuestaPeticion::m_colCodigoAviso() { return Created(codigoAviso_); }
 
-void CRespuestaPeticion::ReadItems(const platform::xml::Node& array, platform::Collection& into, bool checkDispensed) {
-  for (platform::xml::Node item : array.childNodes()) {
-    std::string text = item.text();
+void CRespuestaPeticion::ReadItems(const platform::xml::Node& array, const platform::xml::References& refs,
+                                   platform::Collection& into, bool checkDispensed) {
+  for (platform::xml::Node item : refs.Resolve(array).childNodes()) {
+    std::string text = refs.Resolve(item).text();
     std::string_view trimmed = common::TrimBlanks(text);
     if (trimmed.empty()) continue;
     if (checkDispensed && trimmed == common::TrimBlanks(objConfig().CodigoDispensacionOk()))
@@ -95,14 +96,17 @@ bool CRespuestaPeticion::FromXML(const platform::xml::NodeList& nodes) {
     common::objLog().Writeln(Proc("IObject_FromXML") +
                              ":Cargando propiedades de clase a partir de un objeto NodeList");
     RaiseEvent(common::kOnBeforeTransformFromXML);
+    // Counts, arrays and items may each come by reference; one that points
+    // nowhere fails the read rather than leave a list silently empty.
+    const platform::xml::References refs = ReferencesOf(nodes);
     for (platform::xml::Node node : nodes) {
       const std::string name = common::UpperCase(node.nodeName());
-      if (name == "NAVISOS") nAvisos_ = CountOf(node.text());
-      else if (name == "NMOTIVOSRECHAZO") nMotivosRechazo_ = CountOf(node.text());
-      else if (name == "CODIGOAVISO") ReadItems(node, *m_colCodigoAviso(), true);
-      else if (name == "CODIGOMOTIVOSRECHAZO") ReadItems(node, *m_colCodigoMotivosRechazo(), false);
-      else if (name == "TEXTOAVISO") ReadItems(node, *m_colTextoAviso(), false);
-      else if (name == "TEXTOMOTIVOSRECHAZO") ReadItems(node, *m_colTextoMotivosRechazo(), false);
+      if (name == "NAVISOS") nAvisos_ = CountOf(refs.Resolve(node).text());
+      else if (name == "NMOTIVOSRECHAZO") nMotivosRechazo_ = CountOf(refs.Resolve(node).text());
+      else if (name == "CODIGOAVISO") ReadItems(node, refs, *m_colCodigoAviso(), true);
+      else if (name == "CODIGOMOTIVOSRECHAZO") ReadItems(node, refs, *m_colCodigoMotivosRechazo(), false);
+      else if (name == "TEXTOAVISO") ReadItems(node, refs, *m_colTextoAviso(), false);
+      else if (name == "TEXTOMOTIVOSRECHAZO") ReadItems(node, refs, *m_colTextoMotivosRechazo(), false);
     }
     RaiseEvent(common::kOnEndTransformFromXML);
   });

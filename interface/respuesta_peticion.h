@@ -9,6 +9,7 @@
 
 #include "common/xml_object.h"
 #include "platform/xml/objects.h"
+#include "platform/xml/references.h"
 #include "platform/automation.h"
 #include "platform/collection.h"
 
@@ -56,7 +57,8 @@ class CRespuestaPeticion : public platform::Object, public common::IObject {
  private:
   std::shared_ptr<platform::xml::NodeListObject> ToXMLObject();
   bool FromXMLObject(std::shared_ptr<platform::xml::NodeListObject> list);
-  void ReadItems(const platform::xml::Node& array, platform::Collection& into, bool checkDispensed);
+  void ReadItems(const platform::xml::Node& array, const platform::xml::References& refs, platform::Collection& into,
+                 bool checkDispensed);
   void SetFailureResponse();
 
   std::int16_t nMotivosRechazo_ = 0;

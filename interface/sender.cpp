@@ -87,7 +87,6 @@ bool CExecutor::ConectarServicio() {
           const std::string user = read("Usuario");
           const std::string password = read("Password");
           const bool useProxy = platform::ToInteger(std::string_view(read("UsarProxy"))) != 0;
-          client.mssoapinit(state_.servicio);
           client.ConnectorProperty("UseProxy", platform::Variant(useProxy));
           client.ConnectorProperty("ProxyPort", platform::Variant(platform::ToLong(std::string_view(port))));
           client.ConnectorProperty("ProxyServer", platform::Variant(server));
@@ -95,6 +94,8 @@ bool CExecutor::ConectarServicio() {
           client.ConnectorProperty("ProxyPassword", platform::Variant(password));
           if (platform::IsNumeric(timeOut))
             client.ConnectorProperty("Timeout", platform::Variant(platform::ToLong(std::string_view(timeOut))));
+          // The description comes through the same proxy as the calls.
+          client.mssoapinit(state_.servicio);
         } else {
           client.mssoapinit(state_.servicio);
         }

@@ -30,6 +30,25 @@ struct stat StatOrRaise(const std::string& path) {
   return st;
 }
 
+// A symbolic link where the system writes is never followed.
+[[noreturn]] void RaiseLink(const std::string& path) {
+  Raise(err::kPermissionDenied, {}, ErrorText(err::kPermissionDenied) + ": " + path + " es un enlace simbólico");
+}
+
+bool IsLinkNoThrow(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// chmod on what `fd` holds, never on what a name points at now. O_PATH
+// descriptors take no fchmod, so the change goes through /proc's view of it.
+int ChmodHeld(int fd, mode_t mode) {
+  if (::fchmod(fd, mode) == 0) return 0;
+  if (errno != EBADF) return errno;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::chmod(self.c_str(), mode) == 0 ? 0 : errno;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
 }
@@ -63,14 +82,18 @@ std::uint32_t GetAttr(const std::string& path) {
 
 void SetAttr(const std::string& path, std::uint32_t attributes) {
   if (attributes & ~kSettable) Raise(err::kInvalidProcedureCall);
-  struct stat st = StatOrRaise(path);
+  UniqueFd fd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) RaiseFor(errno, path);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) RaiseErrno(errno);
+  if (S_ISLNK(st.st_mode)) RaiseLink(path);
   if (S_ISDIR(st.st_mode)) return;  // a folder needs its execute bits to be entered
   mode_t mode = st.st_mode & 07777 & ~kAttributeBits;
   if (!(attributes & attr::kReadOnly)) mode |= S_IWUSR;
   if (attributes & attr::kHidden) mode |= S_IXOTH;
   if (attributes & attr::kSystem) mode |= S_IXGRP;
   if (attributes & attr::kArchive) mode |= S_IXUSR;
-  if (::chmod(path.c_str(), mode) != 0) RaiseFor(errno, path);
+  if (int e = ChmodHeld(fd.get(), mode)) RaiseFor(e, path);
 }
 
 bool FileExists(const std::string& path) {
@@ -89,8 +112,46 @@ void Kill(const std::string& path) {
   if (::unlink(path.c_str()) != 0) RaiseFor(errno, path);
 }
 
-void MkDir(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) != 0) RaiseFor(errno, path);
+void MkDir(const std::string& path, mode_t mode) {
+  if (::mkdir(path.c_str(), mode & 07777) != 0) RaiseFor(errno, path);
+  // The umask may have taken bits away (or left more than asked, for 0777).
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd) (void)::fchmod(fd.get(), mode & 07777);
+}
+
+bool IsSymbolicLink(const std::string& path) { return IsLinkNoThrow(path); }
+
+OwnerOnly MakeOwnerOnly(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0 || S_ISLNK(st.st_mode)) return OwnerOnly::Refused;
+  if (st.st_uid != ::geteuid()) return OwnerOnly::Refused;
+  const mode_t others = S_ISDIR(st.st_mode) ? mode_t{0077} : mode_t{S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH};
+  if ((st.st_mode & others) == 0) return OwnerOnly::Already;
+  return ChmodHeld(fd.get(), st.st_mode & 07777 & ~others) == 0 ? OwnerOnly::Tightened : OwnerOnly::Refused;
+}
+
+std::string ReadOwnFile(const std::string& path, std::size_t maxBytes) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ELOOP) RaiseLink(path);
+    RaiseFor(errno, path);
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) RaiseErrno(errno);
+  if (!S_ISREG(st.st_mode)) Raise(err::kPermissionDenied, {}, path + " no es un archivo normal");
+  if (st.st_uid != ::geteuid() && st.st_uid != 0)
+    Raise(err::kPermissionDenied, {},
+          ErrorText(err::kPermissionDenied) + ": " + path + " pertenece al usuario " + std::to_string(st.st_uid));
+  constexpr std::int32_t kOutOfMemory = 7;
+  auto tooLarge = [&] {
+    Raise(kOutOfMemory, {}, path + " supera el tamaño máximo de " + std::to_string(maxBytes) + " bytes");
+  };
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) tooLarge();
+  std::string content;
+  if (int e = fileio::ReadAll(fd.get(), content)) RaiseErrno(e);
+  if (content.size() > maxBytes) tooLarge();  // grew while we read
+  return content;
 }
 
 void RmDir(const std::string& path) {
@@ -117,7 +178,8 @@ void Rename(const std::string& from, const std::string& to) {
 }
 
 void FileCopy(const std::string& from, const std::string& to) {
-  UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!in && errno == ELOOP) RaiseLink(from);
   if (!in) RaiseFor(errno, from);
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) RaiseErrno(errno);
@@ -148,29 +210,19 @@ void WriteFileAtomically(const std::string& path, std::string_view content, mode
 bool AppendToFile(const std::string& path, std::string_view bytes, mode_t modeIfNew,
                   std::string_view headerIfNew) {
   for (;;) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd && errno == ELOOP) RaiseLink(path);
     if (fd) {
       if (int e = fileio::Lock(fd.get(), LOCK_EX)) RaiseErrno(e);
       struct stat held {}, current {};
       if (::fstat(fd.get(), &held) != 0) RaiseErrno(errno);
       // Deleted or replaced while we waited: write where readers will look.
-      if (::stat(path.c_str(), &current) != 0 || !SameFile(held, current)) continue;
+      if (::lstat(path.c_str(), &current) != 0 || !SameFile(held, current)) continue;
       if (int e = fileio::WriteAll(fd.get(), bytes)) RaiseErrno(e);
       return false;
     }
     if (errno != ENOENT) RaiseFor(errno, path);
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-      // A link to a file yet to be made: create that file in place.
-      fd.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, modeIfNew & 07777));
-      if (!fd) RaiseFor(errno, path);
-      if (int e = fileio::Lock(fd.get(), LOCK_EX)) RaiseErrno(e);
-      struct stat held {};
-      bool empty = ::fstat(fd.get(), &held) == 0 && held.st_size == 0;
-      if (int e = fileio::WriteAll(fd.get(), std::string(empty ? headerIfNew : "").append(bytes)))
-        RaiseErrno(e);
-      return empty;
-    }
+    if (IsLinkNoThrow(path)) RaiseLink(path);  // a link to a file yet to be made
 
     // A new file appears complete, header first, or not at all.
     std::string tempPath;

@@ -33,12 +33,14 @@ void SetAttr(const std::string& path, std::uint32_t attributes);
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 
-void Kill(const std::string& path);  // a file only; a folder raises 53
-void MkDir(const std::string& path);
+void Kill(const std::string& path);  // a file only; a folder raises 53; a link itself goes
+// Makes the folder with exactly `mode`, whatever the umask.
+void MkDir(const std::string& path, mode_t mode = 0777);
 void RmDir(const std::string& path);
 // The runtime's Name: moves or renames, raising 58 when `to` exists.
 void Rename(const std::string& from, const std::string& to);
-// Copies contents and attributes, replacing `to` atomically.
+// Copies contents and attributes, replacing `to` atomically. A source that is
+// a symbolic link raises 70.
 void FileCopy(const std::string& from, const std::string& to);
 std::int64_t FileLen(const std::string& path);
 std::string ReadAllText(const std::string& path);
@@ -47,11 +49,27 @@ std::string ReadAllText(const std::string& path);
 // place; the new file has exactly `mode`.
 void WriteFileAtomically(const std::string& path, std::string_view content, mode_t mode = 0644);
 
+// True when `path` itself is a symbolic link (dangling or not).
+bool IsSymbolicLink(const std::string& path);
+
+// Takes read and write away from group and others (a folder loses every
+// group and other bit; a file keeps its execute bits, which hold its
+// attributes). A symbolic link, or something another user owns, is left as
+// it is and reported as Refused.
+enum class OwnerOnly { Already, Tightened, Refused };
+OwnerOnly MakeOwnerOnly(const std::string& path);
+
+// The whole content of a regular file that is no symbolic link, is owned by
+// this user (or by root) and holds at most `maxBytes`. Otherwise raises 70
+// (link, other owner) or 7 (too large), with a description naming the cause.
+std::string ReadOwnFile(const std::string& path, std::size_t maxBytes);
+
 // Appends `bytes` in one locked write, so lines of several processes never
 // interleave. When the file does not exist it is created with exactly
 // `modeIfNew` holding `headerIfNew` followed by `bytes`, made complete before
 // it appears: of several racing writers exactly one creates it, and every
 // other line lands after the header. Returns whether this call created it.
+// A symbolic link at `path` is never written through: it raises 70.
 bool AppendToFile(const std::string& path, std::string_view bytes, mode_t modeIfNew = 0644,
                   std::string_view headerIfNew = {});
 

@@ -191,15 +191,11 @@ std::optional<std::string> ApplyEdit(std::string_view text, std::string_view sec
   return out;
 }
 
-// A link to a settings file stays a link: the file it names is replaced.
-std::string ResolveLink(const std::string& path) {
+// Settings live beside the module, where a planted link must never redirect
+// a write: a link is refused, never followed.
+bool IsLink(const std::string& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* target = ::realpath(path.c_str(), nullptr);
-  if (target == nullptr) return path;
-  std::string resolved(target);
-  std::free(target);
-  return resolved;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 // Runs `decide` on the current value under the file's exclusive lock and
@@ -211,10 +207,11 @@ bool Modify(const std::string& path, std::string_view section, std::string_view 
   section = Trim(section);
   key = Trim(key);
   if (!ValidRequest(section, key)) return false;
-  const std::string file = ResolveLink(path);
+  if (IsLink(path)) return false;
+  const std::string& file = path;
   for (;;) {
     bool created = false;
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd && errno == ENOENT) {
       // An empty file reads as a missing one, so it may appear at once.
       fd.reset(::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, modeIfNew & 07777));
@@ -239,7 +236,7 @@ bool Modify(const std::string& path, std::string_view section, std::string_view 
     if (fileio::Lock(fd.get(), LOCK_EX) != 0) return false;
     struct stat held {}, current {};
     if (::fstat(fd.get(), &held) != 0) return false;
-    if (::stat(file.c_str(), &current) != 0 || current.st_ino != held.st_ino ||
+    if (::lstat(file.c_str(), &current) != 0 || current.st_ino != held.st_ino ||
         current.st_dev != held.st_dev) {
       removeNew.active = false;  // no longer ours to remove
       continue;
@@ -253,7 +250,9 @@ bool Modify(const std::string& path, std::string_view section, std::string_view 
     std::optional<std::string> updated = ApplyEdit(text, section, key, edit);
     if (!updated) return true;
     if (!created && !(held.st_mode & S_IWUSR)) return false;  // read-only file
-    if (fileio::ReplaceFile(file, *updated, held.st_mode & 07777, held.st_uid, held.st_gid) != 0)
+    // Settings may hold a password: a rewrite leaves them to their owner.
+    const mode_t ownerOnly = held.st_mode & 07777 & ~mode_t{S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH};
+    if (fileio::ReplaceFile(file, *updated, ownerOnly, held.st_uid, held.st_gid) != 0)
       return false;
     removeNew.active = false;
     return true;

@@ -31,12 +31,14 @@ std::string GetProfileString(const std::string& file, std::string_view section,
 // adds it after the last line of its section, or adds the section at the end
 // of the file. std::nullopt deletes the key. Every other line stays byte for
 // byte; new lines take the file's line end (CR LF for a new file). A new file
-// gets exactly `modeIfNew`; an existing one keeps its mode and owner.
+// gets exactly `modeIfNew`; an existing one keeps its owner and its mode less
+// any read or write of group and others. A symbolic link is never written
+// through: the write fails.
 // False when the file cannot be written (also when it is read-only), or when
 // a name or the value would break the file's structure (a line end, "=" in a
 // key, "]" in a section name). Never throws.
 bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,
-                        std::optional<std::string_view> value, mode_t modeIfNew = 0644);
+                        std::optional<std::string_view> value, mode_t modeIfNew = 0600);
 
 // Read-modify-write of one key under the exclusive lock: `update` is called
 // once with the current value as GetProfileString reads it, uncut ("" when
@@ -46,6 +48,6 @@ bool WriteProfileString(const std::string& file, std::string_view section, std::
 // give false as WriteProfileString does.
 bool UpdateProfileString(const std::string& file, std::string_view section, std::string_view key,
                          const std::function<std::optional<std::string>(const std::string& current)>& update,
-                         mode_t modeIfNew = 0644);
+                         mode_t modeIfNew = 0600);
 
 }  // namespace platform

@@ -1,9 +1,12 @@
 #include "platform/registry.h"
 
 #include <dlfcn.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "platform/module.h"
 #include "platform/profile.h"
@@ -32,6 +35,21 @@ std::string Canonical(const std::string& path) {
   return ec ? path : full.string();
 }
 
+// The home folder the password database gives this account; empty when none.
+std::string AccountHome() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return {};
+  if (!found->pw_dir || found->pw_dir[0] != '/') return {};
+  return found->pw_dir;
+}
+
+constexpr const char* kNoRegistryText =
+    "No se puede crear el componente ActiveX: no hay carpeta de configuración del usuario para el registro "
+    "(HOME, XDG_CONFIG_HOME ni carpeta personal en la base de usuarios)";
+
 void EnsureRegistryFolder() {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(RegistryFile()).parent_path(), ec);
@@ -43,8 +61,11 @@ std::string RegistryFile() {
   if (const char* chosen = std::getenv("VELMORA_REGISTRY"); chosen && *chosen) return chosen;
   std::string base;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') base = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.config";
-  else base = "/tmp";
+  else if (const char* home = std::getenv("HOME"); home && *home == '/') base = std::string(home) + "/.config";
+  else if (std::string own = AccountHome(); !own.empty()) base = own + "/.config";
+  // Never a shared folder: a registry another user can write decides which
+  // library a process loads.
+  else return {};
   return base + "/velmora/registry.ini";
 }
 
@@ -52,6 +73,7 @@ std::vector<std::string> RegisterModule(const std::string& modulePath) {
   std::string path = Canonical(modulePath);
   const ModuleExports* exports = LoadModule(path);
   if (!exports) Raise(48, "RegisterModule", ErrorText(48) + " " + path);
+  if (RegistryFile().empty()) Raise(err::kCannotCreateObject, "RegisterModule", kNoRegistryText);
   EnsureRegistryFolder();
   std::vector<std::string> written;
   for (std::size_t i = 0; i < exports->classCount; ++i) {
@@ -78,13 +100,16 @@ std::vector<std::string> UnregisterModule(const std::string& modulePath) {
 }
 
 std::string LookUpProgId(const std::string& progId) {
-  return GetProfileString(RegistryFile(), kSection, progId, {}, 4096);
+  const std::string file = RegistryFile();
+  if (file.empty()) return {};
+  return GetProfileString(file, kSection, progId, {}, 4096);
 }
 
 ObjectRef CreateObject(std::string_view progId) {
   auto fail = [&]() -> ObjectRef { Raise(err::kCannotCreateObject, std::string(progId)); };
   auto dot = progId.find('.');
   if (dot == std::string_view::npos) return fail();
+  if (RegistryFile().empty()) Raise(err::kCannotCreateObject, std::string(progId), kNoRegistryText);
   std::string path = LookUpProgId(std::string(progId));
   if (path.empty()) return fail();
   const ModuleExports* exports = LoadModule(path);

@@ -2,7 +2,9 @@
 // "Library.Class" to the path of the module that creates it.
 //
 // Its place: $VELMORA_REGISTRY when set, else $XDG_CONFIG_HOME/velmora/registry.ini
-// (default ~/.config/velmora/registry.ini).
+// (default ~/.config/velmora/registry.ini; without HOME, the account's home
+// from the password database). Never a shared folder: without any home,
+// RegistryFile() is empty and creating or registering raises 429.
 #pragma once
 
 #include <string>

@@ -28,11 +28,14 @@ void SoapClient::mssoapinit(const std::string& address) {
   impl_->description.reset();
   xml::Document wsdl;
   if (IsHttp(address)) {
-    // Read directly and with the default time-out: the connector properties
-    // are set after this call and belong to the operations.
+    // Through the proxy and credentials set so far: where the proxy is the
+    // only way out, the description must come through it too. The time-out
+    // belongs to the operations; the description keeps the default one.
+    detail::ConnectorSettings settings = impl_->settings;
+    settings.timeoutMs = 0;
     detail::HttpResponse r;
     try {
-      r = detail::HttpExchange(address, {}, {}, detail::ConnectorSettings{});
+      r = detail::HttpExchange(address, {}, {}, settings);
     } catch (const Error& e) {
       throw Error(err::kDescriptionUnreadable, "No se puede leer la descripción del servicio: " + e.Description,
                   kSource);

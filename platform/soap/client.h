@@ -9,8 +9,9 @@
 // Transport rules: certificates are always verified; without a configured
 // "Timeout" a call gives up after kDefaultTimeoutMs; with "UseProxy" off the
 // proxy environment variables are ignored, so only the caller's settings
-// decide. The service description itself is read directly (no proxy), since
-// mssoapinit comes before the connector properties.
+// decide. The service description is read through the proxy and credentials
+// set before mssoapinit (with the default time-out), so callers that use a
+// proxy set them first.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,11 @@
 namespace platform::soap {
 
 inline constexpr std::int32_t kDefaultTimeoutMs = 120000;
+
+// The largest answer (and service description) taken, decompressed: far
+// above any real answer, so a runaway or hostile service cannot make its
+// caller hold hundreds of megabytes. Larger ones fail before any parsing.
+inline constexpr std::size_t kMaxAnswerBytes = std::size_t{16} << 20;
 
 // Numbers of the errors the client raises (platform::Error, source "SoapClient").
 namespace err {
@@ -50,8 +56,9 @@ class SoapClient {
   SoapClient& operator=(const SoapClient&) = delete;
 
   // Reads the service description at `address` (http, https, file:// URL or a
-  // path) and prepares the client for its operations. Connector properties
-  // are kept. Raises kDescriptionUnreadable or kDescriptionInvalid.
+  // path) and prepares the client for its operations, fetching it through
+  // the connector properties set so far (they are kept). Raises
+  // kDescriptionUnreadable or kDescriptionInvalid.
   void mssoapinit(const std::string& address);
   bool initialised() const;
 

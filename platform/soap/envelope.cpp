@@ -1,6 +1,7 @@
 #include "platform/soap/envelope.h"
 
 #include "platform/soap/client.h"
+#include "platform/xml/references.h"
 
 namespace platform::soap::detail {
 namespace {
@@ -50,16 +51,39 @@ xml::Node ChildNamed(const xml::Node& parent, std::string_view localName) {
   throw platform::Error(err::kBadAnswer, "La respuesta del servicio no es un mensaje SOAP válido: " + why, kSource);
 }
 
+// The value of the encoding's `root` attribute, empty when absent.
+std::string RootMark(const xml::Node& element) {
+  for (xml::Node a : element.attributes())
+    if (a.baseName() == "root" && a.namespaceURI() == kEncodingNs) return Trim(a.text());
+  return {};
+}
+
+// The response element among the Body's children: the serialisation root,
+// wherever the toolkit put it. One marked root="1" wins; otherwise the first
+// that is neither marked root="0" nor a multi-reference target (an element
+// with an id); failing both, the first child.
+xml::Node SerialisationRoot(const std::vector<xml::Node>& content) {
+  for (const xml::Node& c : content) {
+    const std::string mark = RootMark(c);
+    if (mark == "1" || mark == "true") return c;
+  }
+  for (const xml::Node& c : content) {
+    const std::string mark = RootMark(c);
+    if (mark != "0" && mark != "false" && c.getAttribute("id").empty()) return c;
+  }
+  return content.front();
+}
+
 // An encoded answer may hand its result over as a reference to a
-// multi-reference element of the body.
-xml::Node FollowReference(const xml::Node& body, xml::Node result) {
-  const std::string href = result.getAttribute("href");
-  if (href.size() < 2 || href[0] != '#' || !ElementChildren(result).empty()) return result;
-  const std::string id = href.substr(1);
-  for (const xml::Node& c : ElementChildren(body))
-    if (c.getAttribute("id") == id) return c;
-  throw platform::Error(err::kBadAnswer, "La respuesta del servicio hace referencia a '" + id + "', que no contiene",
-                        kSource);
+// multi-reference element anywhere in the message.
+xml::Node FollowReference(const xml::References& refs, const xml::Node& result) {
+  try {
+    return refs.Resolve(result);
+  } catch (const platform::Error&) {
+    throw platform::Error(err::kBadAnswer,
+                          "La respuesta del servicio hace referencia a '" + xml::Href(result) + "', que no contiene",
+                          kSource);
+  }
 }
 
 }  // namespace
@@ -115,7 +139,8 @@ std::optional<xml::NodeList> ReadAnswer(const Operation& op, long status, const 
   if (status >= 300) NotSoap(status, {});
   if (content.empty()) return std::nullopt;
 
-  xml::Node result = content.front();
+  const xml::References refs(doc);
+  xml::Node result = FollowReference(refs, SerialisationRoot(content));
   if (op.rpc) {
     auto parts = ElementChildren(result);
     if (parts.empty()) return std::nullopt;
@@ -127,7 +152,7 @@ std::optional<xml::NodeList> ReadAnswer(const Operation& op, long status, const 
           break;
         }
   }
-  return FollowReference(soapBody, result).childNodes();
+  return FollowReference(refs, result).childNodes();
 }
 
 }  // namespace platform::soap::detail

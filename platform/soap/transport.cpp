@@ -11,8 +11,6 @@ namespace platform::soap::detail {
 namespace {
 
 constexpr const char* kSource = "SoapClient";
-// An answer larger than this is refused rather than held in memory.
-constexpr std::size_t kMaxAnswerBytes = 256u << 20;
 
 void InitCurl() {
   static std::once_flag once;
@@ -84,6 +82,8 @@ HttpResponse HttpExchange(const std::string& url, const std::string& body, const
   curl_easy_setopt(c, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
   // gzip only: cheap for both ends, where the slowest brotli levels are not.
   curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
+  // An announced length over the limit fails before a byte is read.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBytes));
   if (body.empty()) {
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
@@ -116,7 +116,11 @@ HttpResponse HttpExchange(const std::string& url, const std::string& body, const
   if (rc == CURLE_OPERATION_TIMEDOUT)
     throw platform::Error(err::kTimeout,
                           "El servicio no respondió en " + std::to_string(timeoutMs) + " ms (" + Shown(url) + ")", kSource);
-  if (sink.tooLarge) throw platform::Error(err::kBadAnswer, "La respuesta del servicio es demasiado grande", kSource);
+  if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+    throw platform::Error(err::kBadAnswer,
+                          "La respuesta del servicio es demasiado grande (más de " +
+                              std::to_string(kMaxAnswerBytes >> 20) + " MiB): no se ha leído",
+                          kSource);
   if (rc != CURLE_OK) {
     std::string why = errorText[0] ? errorText : curl_easy_strerror(rc);
     throw platform::Error(err::kConnection, "No se puede conectar con " + Shown(url) + ": " + why, kSource);

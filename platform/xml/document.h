@@ -30,6 +30,7 @@ struct DocumentState;
 
 class Node;
 class NodeList;
+class References;
 
 enum class NodeType { Element = 1, Attribute = 2, Text = 3, CData = 4, ProcessingInstruction = 7, Comment = 8, Document = 9, Other = 0 };
 
@@ -61,6 +62,7 @@ class Document {
 
  private:
   friend class Node;
+  friend class References;
   explicit Document(std::shared_ptr<detail::Tree> tree);
   std::shared_ptr<detail::DocumentState> state_;
 };
@@ -110,6 +112,8 @@ class Node {
  private:
   friend class Document;
   friend class NodeList;
+  friend class References;
+  friend std::string Href(const Node& node);
   Node(std::shared_ptr<detail::Tree> tree, void* node) : tree_(std::move(tree)), node_(node) {}
   std::shared_ptr<detail::Tree> tree_;
   void* node_ = nullptr;  // xmlNode* or xmlAttr*

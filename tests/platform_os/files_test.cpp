@@ -158,12 +158,14 @@ TEST(Append, HeaderOnlyWhenCreated) {
   EXPECT_EQ(ReadFile(log), "BANNER\r\nthree\r\n");
 }
 
-TEST(Append, ThroughLinkToMissingFile) {
+TEST(Append, NeverThroughALink) {
   TempFolder folder;
   std::filesystem::create_symlink(folder / "real.log", folder / "Interface.log");
-  EXPECT_TRUE(AppendToFile(folder / "Interface.log", "one\n", 0644, "BANNER\n"));
-  EXPECT_FALSE(AppendToFile(folder / "Interface.log", "two\n", 0644, "BANNER\n"));
-  EXPECT_EQ(ReadFile(folder / "real.log"), "BANNER\none\ntwo\n");
+  EXPECT_THROW(AppendToFile(folder / "Interface.log", "one\n", 0644, "BANNER\n"), platform::Error);
+  EXPECT_FALSE(std::filesystem::exists(folder / "real.log"));
+  WriteFile(folder / "real.log", "kept\n");
+  EXPECT_THROW(AppendToFile(folder / "Interface.log", "two\n", 0644, "BANNER\n"), platform::Error);
+  EXPECT_EQ(ReadFile(folder / "real.log"), "kept\n");
 }
 
 // Six processes race to create the same log and append to it: exactly one

@@ -157,7 +157,7 @@ TEST(ProfileWriteOther, ModesOfNewAndExistingFiles) {
   WriteFile(folder / "kept.ini", "[S]\nK=1\n");
   ::chmod((folder / "kept.ini").c_str(), 0640 | S_IXOTH);  // Hidden
   ASSERT_TRUE(platform::WriteProfileString(folder / "kept.ini", "S", "K", "2", 0600));
-  EXPECT_EQ(ostest::ModeOf(folder / "kept.ini"), 0640u | S_IXOTH);
+  EXPECT_EQ(ostest::ModeOf(folder / "kept.ini"), 0600u | S_IXOTH) << "attributes kept, others' access taken away";
 
   // ReadOnly attribute: the write fails, whoever runs it.
   WriteFile(folder / "ro.ini", "[S]\nK=1\n");
@@ -260,14 +260,14 @@ INSTANTIATE_TEST_SUITE_P(Start, ProfileConcurrency, testing::Values(true, false)
                            return info.param ? std::string("FromExistingFile") : std::string("FromNoFile");
                          });
 
-TEST(ProfileWriteOther, LinkToSettingsStaysALink) {
+TEST(ProfileWriteOther, ALinkIsNeverWrittenThrough) {
   TempFolder folder;
   std::filesystem::create_directory(folder / "etc");
   WriteFile(folder / "etc/Interface.ini", "[S]\nK=1\n");
   std::filesystem::create_symlink(folder / "etc/Interface.ini", folder / "Interface.ini");
-  ASSERT_TRUE(platform::WriteProfileString(folder / "Interface.ini", "S", "K", "2"));
+  EXPECT_FALSE(platform::WriteProfileString(folder / "Interface.ini", "S", "K", "2"));
   EXPECT_TRUE(std::filesystem::is_symlink(folder / "Interface.ini"));
-  EXPECT_EQ(ReadFile(folder / "etc/Interface.ini"), "[S]\nK=2\n");
+  EXPECT_EQ(ReadFile(folder / "etc/Interface.ini"), "[S]\nK=1\n");
 
   std::filesystem::create_symlink(folder / "etc/none/x.ini", folder / "dangling.ini");
   EXPECT_FALSE(platform::WriteProfileString(folder / "dangling.ini", "S", "K", "2"));

@@ -131,10 +131,10 @@ TEST_F(AnswerParser, AReferenceThatPointsNowhereLosesOnlyItsField) {
       "<PRESCRIPCION><IDPRESCRIPCION href=\"#ID_7\">inline ignored</IDPRESCRIPCION>"
       "<CODPRODUCTO href=\"#id_3\"/><ENVASESPRESCRITOS href=\"#ID_8\"/><VISADO href=\"#ID_9\"/>"
       "<FECHAPRESCRIPCION href=\"#ID_1\"/></PRESCRIPCION>";
-  // id_3 is not a reference key (the marker is "ID_" in capitals).
+  // Any id form is a reference key, id_3 included; ID_7, ID_8 and ID_9 name nothing.
   EXPECT_TRUE(Parse(Answer("<PRESCRIPCIONES>" + item + "</PRESCRIPCIONES>", Ref("ID_1", "20240101") + Ref("id_3", "x"))));
-  EXPECT_EQ(Rows(), (std::vector<Row>{{"", "2024/01/01", "", 1, 0, 0}}));
-  EXPECT_EQ(ErrorNumbers(), (std::vector<int>{5, 5, 5, 5}));
+  EXPECT_EQ(Rows(), (std::vector<Row>{{"", "2024/01/01", "x", 1, 0, 0}}));
+  EXPECT_EQ(ErrorNumbers(), (std::vector<int>{5, 5, 5}));
 }
 
 TEST_F(AnswerParser, FailuresKeepWhatWasRead) {
