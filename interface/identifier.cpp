@@ -35,7 +35,8 @@ bool IsControl(std::uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 }  // namespace
 
 bool IsValidIdentifier(std::string_view id) {
-  if (id.empty() || id == "." || id == "..") return false;
+  // ".." anywhere would let a later path or name routine climb out of a folder.
+  if (id.empty() || id == "." || id.find("..") != std::string_view::npos) return false;
   for (std::size_t i = 0; i < id.size();) {
     std::uint32_t c = 0;
     std::size_t length = SequenceLength(id, i, c);

@@ -37,6 +37,11 @@ bool FolderExists(const std::string& folder) {
 void WriteFileReplacing(const std::string& path, std::string_view data) {
   if (path.empty()) platform::RaiseErrno(ENOENT, kSource);
   const std::string folder = FolderOf(path);
+  // A read-only file is not replaced, as on Windows, although the folder would
+  // let the rename through.
+  struct stat target {};
+  if (::lstat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) && (target.st_mode & S_IWUSR) == 0)
+    Fail(EACCES, folder);
   std::string tmpl = folder + "/.xmlsave.XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
