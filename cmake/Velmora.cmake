@@ -44,6 +44,18 @@ function(velmora_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # Rows instantiated under the prefix "Fixups" carry a second label, so that
+  # that set of mends can run on its own; every test is registered once. The
+  # second label is added by a script of our own, since a list of labels does
+  # not survive gtest_discover_tests' properties.
   gtest_discover_tests(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-                       DISCOVERY_TIMEOUT 60)
+                       DISCOVERY_TIMEOUT 60 TEST_FILTER "*-Fixups/*")
+  gtest_discover_tests(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+                       DISCOVERY_TIMEOUT 60 TEST_FILTER "Fixups/*" TEST_LIST ${name}_fixups)
+  set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_fixups_labels.cmake)
+  file(WRITE ${labels_script}
+       "foreach(test IN LISTS ${name}_fixups)\n"
+       "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${T_LABEL};fixups\")\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
 endfunction()

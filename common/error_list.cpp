@@ -1,12 +1,14 @@
 #include "common/error_list.h"
 
 #include "common/routines.h"
+#include "platform/module.h"
 
 namespace common {
 
 const platform::ClassInfo& CError::Class() const {
   static const auto info = platform::ClassInfo::Of<CError>("CError")
                                .Get("Errores", &CError::Errores)
+                               .Method("AddError", &CError::AddErrorObject)
                                .Method("AddError2", &CError::AddError2Object)
                                .Method("ResetErrorsCollection", &CError::ResetErrorsCollection);
   return info;
@@ -23,7 +25,8 @@ void CError::AddError(const platform::Error& error) {
   item->SetHelpContext(std::to_string(error.HelpContext));
   item->SetHelpFile(error.HelpFile);
   item->SetNumber(error.Number);
-  item->SetSource(error.Source);
+  // The runtime names the module as the source of its own errors.
+  item->SetSource(error.Source.empty() ? std::string(platform::CurrentModule().title) : error.Source);
   try {
     Errores()->Add(item);
   } catch (...) {  // an item that cannot be appended is lost
@@ -45,6 +48,16 @@ void CError::AddError2(const CErrorItem& from) {
 
 void CError::AddError2Object(std::shared_ptr<CErrorItem> item) {
   if (item) AddError2(*item);
+}
+
+void CError::AddErrorObject(platform::ObjectRef objError) {
+  if (!objError) platform::Raise(platform::err::kObjectVariableNotSet);
+  const std::string description = objError->Get("Description").ToString();
+  const std::int32_t helpContext = objError->Get("HelpContext").ToLong();
+  std::string helpFile = objError->Get("HelpFile").ToString();
+  const std::int32_t number = objError->Get("Number").ToLong();
+  std::string source = objError->Get("Source").ToString();
+  AddError(platform::Error(number, description, std::move(source), std::move(helpFile), helpContext));
 }
 
 void CError::ResetErrorsCollection() { ClearCollection(*Errores()); }

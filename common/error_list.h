@@ -20,6 +20,9 @@ class CError : public platform::Object {
 
   // Published form of AddError2 (the item is passed as an object).
   void AddError2Object(std::shared_ptr<CErrorItem> item);
+  // Published form of AddError: any object that answers Number, Description,
+  // Source, HelpFile and HelpContext, as the runtime's error object does.
+  void AddErrorObject(platform::ObjectRef objError);
 
  private:
   std::shared_ptr<platform::Collection> errores_;

@@ -21,13 +21,6 @@ constexpr const char* kCurrent = "consultaPrescripcionesNoDispensadasPorTis";
 constexpr const char* kFuture = "consultaPrescripcionesNoDispensadasPorTisFuturo";
 constexpr const char* kCopyName = "Initiator.xml";
 
-// The errors the query raises itself keep their own text; any other (the
-// SOAP call's, mostly) is better told by the client's fault detail.
-bool RaisedByQuery(std::int32_t number) {
-  return number == common::kErrNoAnswer || number == common::kErrCannotConnect ||
-         number == common::kErrNothingToDispense || number == common::kErrArgumentXml;
-}
-
 // A copy of the request with the password element emptied, for the log and
 // the saved copy; the request itself keeps it, since it is what is sent.
 platform::xml::Document WithoutPassword(const platform::xml::Document& request) {
@@ -98,6 +91,9 @@ std::shared_ptr<CPrescripciones> CInitiator::RecuperarPrescripciones(platform::V
   auto result = std::make_shared<CPrescripciones>();
   std::shared_ptr<common::CErrorItem> serviceError;
   bool handled = false;
+  // Only an error of the SOAP call itself is better told by the client's fault
+  // detail; the detail of an earlier call must not rename any other error.
+  bool inCall = false;
   try {
     const std::shared_ptr<CArgument> argument = objArg.As<CArgument>();
     if (!argument) platform::Raise(91);
@@ -121,7 +117,9 @@ std::shared_ptr<CPrescripciones> CInitiator::RecuperarPrescripciones(platform::V
     common::objLog().Writeln(std::string(kQuery) + ":blnCronico: " + common::BooleanText(cronico));
     const char* operation = cronico ? kFuture : kCurrent;
     common::objLog().Writeln(std::string(kQuery) + ":" + operation);
+    inCall = true;
     std::optional<platform::xml::NodeList> answer = client_->Invoke(operation, request.documentElement().childNodes());
+    inCall = false;
 
     if (!answer) common::RaiseSystemError(common::kErrNoAnswer, kQuery);
     if (!result->FromXML(*answer)) common::RaiseSystemError(common::kErrNoAnswer, kQuery);
@@ -138,7 +136,7 @@ std::shared_ptr<CPrescripciones> CInitiator::RecuperarPrescripciones(platform::V
     platform::Error error = common::CurrentError();
     const std::string detail = client_ ? client_->detail() : std::string();
     // An empty detail would leave the caller an error without any text.
-    if (!RaisedByQuery(error.Number) && !detail.empty()) error.Description = detail;
+    if (inCall && !detail.empty()) error.Description = detail;
     common::RegisterError(error);
     common::objLog().Writeln(std::string(kQuery) + ":(" + std::to_string(error.Number) + ")" + error.Description +
                              "." + detail);

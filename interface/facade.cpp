@@ -213,7 +213,7 @@ bool CInterface::WaitResponse(const std::string& id, ExchangeLock& exchange) {
       const auto ms =
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
       elapsed = WholeSeconds(ms);
-      if (interval == 0) platform::Raise(platform::err::kDivisionByZero, kWait);
+      if (interval == 0) platform::Raise(platform::err::kDivisionByZero);
       if (elapsed % interval == 0 && files.ExistResponseFile(id)) {
         try {
           const std::uint32_t attributes = platform::GetAttr(answerFile);
@@ -231,7 +231,7 @@ bool CInterface::WaitResponse(const std::string& id, ExchangeLock& exchange) {
       lastPass = change.Wait(kWaitPass) == platform::ChangeWait::Woke::PeerSignalled;
     }
     // No answer file is 53, file not found, also while Recibidos/ does not exist yet.
-    if (!platform::FileExists(answerFile)) platform::Raise(platform::err::kFileNotFound, kWait);
+    if (!platform::FileExists(answerFile)) platform::Raise(platform::err::kFileNotFound);
     const std::uint32_t attributes = platform::GetAttr(answerFile);
     Log("CInterface.WaitResponse: antes del ultimo objFileAdmin.ExistResponseFile --> " + std::to_string(attributes));
     if (!found || attributes != platform::attr::kHidden) {

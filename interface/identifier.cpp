@@ -39,7 +39,8 @@ constexpr std::size_t kMaxCharacters = 100;
 }  // namespace
 
 bool IsValidIdentifier(std::string_view id) {
-  if (id.empty() || id == "." || id == "..") return false;
+  // ".." anywhere would let a later path or name routine climb out of a folder.
+  if (id.empty() || id == "." || id.find("..") != std::string_view::npos) return false;
   std::size_t characters = 0;
   for (std::size_t i = 0; i < id.size();) {
     if (++characters > kMaxCharacters) return false;

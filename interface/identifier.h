@@ -8,7 +8,7 @@ namespace dispensing {
 
 // True when `id` can be used as a plain file title and as an INI section name:
 // not empty, valid UTF-8, no blank, no control character (C0, DEL, C1), none
-// of \ / : * ? " < > | [ ], not "." or "..", and at most 100 characters.
+// of \ / : * ? " < > | [ ], not "." and no ".." anywhere, at most 100 characters.
 bool IsValidIdentifier(std::string_view id);
 
 }  // namespace dispensing

@@ -37,7 +37,9 @@ CRespError& CRespError::createResp(const platform::xml::NodeList& nodes, const p
 }
 
 std::shared_ptr<CRespError> CRespError::createRespObject(std::shared_ptr<platform::xml::NodeListObject> objNode) {
-  createResp(platform::xml::ListOf(objNode));
+  // No handler here: a caller's Nothing is the runtime's 91, and it reaches the caller.
+  if (!objNode) platform::Raise(platform::err::kObjectVariableNotSet);
+  createResp(objNode->list());
   return std::static_pointer_cast<CRespError>(shared_from_this());
 }
 

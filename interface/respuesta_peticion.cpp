@@ -90,16 +90,20 @@ void CRespuestaPeticion::ReadItems(const platform::xml::Node& array, const platf
   }
 }
 
-bool CRespuestaPeticion::FromXML(const platform::xml::NodeList& nodes) {
+bool CRespuestaPeticion::FromXML(const platform::xml::NodeList& nodes) { return ReadNodes(&nodes); }
+
+bool CRespuestaPeticion::ReadNodes(const platform::xml::NodeList* list) {
   common::TraceScope trace(Proc("IObject_FromXML"));
   bool ok = common::StandardHandler(Proc("IObject_FromXML"), [&] {
     common::objLog().Writeln(Proc("IObject_FromXML") +
                              ":Cargando propiedades de clase a partir de un objeto NodeList");
     RaiseEvent(common::kOnBeforeTransformFromXML);
+    // Walking a list that is not there is the runtime's error 91.
+    if (!list) platform::Raise(platform::err::kObjectVariableNotSet);
     // Counts, arrays and items may each come by reference; one that points
     // nowhere fails the read rather than leave a list silently empty.
-    const platform::xml::References refs = ReferencesOf(nodes);
-    for (platform::xml::Node node : nodes) {
+    const platform::xml::References refs = ReferencesOf(*list);
+    for (platform::xml::Node node : *list) {
       const std::string name = common::UpperCase(node.nodeName());
       if (name == "NAVISOS") nAvisos_ = CountOf(refs.Resolve(node).text());
       else if (name == "NMOTIVOSRECHAZO") nMotivosRechazo_ = CountOf(refs.Resolve(node).text());
@@ -185,6 +189,8 @@ std::shared_ptr<platform::xml::NodeListObject> CRespuestaPeticion::ToXMLObject()
   return nullptr;
 }
 
-bool CRespuestaPeticion::FromXMLObject(std::shared_ptr<platform::xml::NodeListObject> list) { return FromXML(platform::xml::ListOf(list)); }
+bool CRespuestaPeticion::FromXMLObject(std::shared_ptr<platform::xml::NodeListObject> list) {
+  return ReadNodes(list ? &list->list() : nullptr);
+}
 
 }  // namespace dispensing

@@ -57,6 +57,8 @@ class CRespuestaPeticion : public platform::Object, public common::IObject {
  private:
   std::shared_ptr<platform::xml::NodeListObject> ToXMLObject();
   bool FromXMLObject(std::shared_ptr<platform::xml::NodeListObject> list);
+  // FromXML's work; a null list (a caller's Nothing) fails as the runtime would.
+  bool ReadNodes(const platform::xml::NodeList* list);
   void ReadItems(const platform::xml::Node& array, const platform::xml::References& refs, platform::Collection& into,
                  bool checkDispensed);
   void SetFailureResponse();

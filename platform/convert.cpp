@@ -6,6 +6,8 @@
 #include <ctime>
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/error.h"
 
@@ -35,10 +37,37 @@ std::optional<double> ParseRadixLiteral(std::string_view s) {
   return static_cast<double>(static_cast<std::int32_t>(value));
 }
 
+// Infinity when the number is beyond a double (the callers' overflow); a
+// number too small to hold is 0.
 double ParseDecimal(std::string_view s) {
   double value = 0;
-  std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    const auto e = s.find_first_of("eE");
+    const bool tiny = e != std::string_view::npos && e + 1 < s.size() && s[e + 1] == '-';
+    return tiny ? 0.0 : std::numeric_limits<double>::infinity();
+  }
   return value;
+}
+
+// The sign of a numeric text as the runtime's numeric test takes it: one sign
+// before or after the digits, blanks allowed between them, or the digits in
+// parentheses. The digits are left in `s`.
+bool TakeSign(std::string_view& s, bool& negative) {
+  negative = false;
+  if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
+    s = Trim(s.substr(1, s.size() - 2));
+    negative = true;
+    return true;
+  }
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s = Trim(s.substr(1));
+  } else if (!s.empty() && (s.back() == '+' || s.back() == '-')) {
+    negative = s.back() == '-';
+    s = Trim(s.substr(0, s.size() - 1));
+  }
+  return !s.empty() && s.front() != '+' && s.front() != '-';
 }
 
 }  // namespace
@@ -46,9 +75,9 @@ double ParseDecimal(std::string_view s) {
 std::optional<double> ParseNumber(std::string_view text) {
   std::string_view s = Trim(text);
   if (auto radix = ParseRadixLiteral(s)) return radix;
-  std::size_t i = 0;
   bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (!TakeSign(s, negative)) return std::nullopt;
+  std::size_t i = 0;
   std::size_t digits = 0;
   std::string mantissa;
   while (i < s.size() && IsDigit(s[i])) mantissa += s[i++], ++digits;
@@ -79,8 +108,13 @@ double Val(std::string_view text) {
   for (char c : text)
     if (!IsBlank(c)) s += c;
   if (s.size() > 1 && s[0] == '&') {
+    // Reading stops at the first digit that the radix does not have: "&O128" is 10.
+    const bool octal = s[1] == 'o' || s[1] == 'O';
+    auto isDigit = [octal](char c) {
+      return octal ? c >= '0' && c <= '7' : std::isxdigit(static_cast<unsigned char>(c)) != 0;
+    };
     std::size_t end = 2;
-    while (end < s.size() && std::isxdigit(static_cast<unsigned char>(s[end]))) ++end;
+    while (end < s.size() && isDigit(s[end])) ++end;
     if (auto radix = ParseRadixLiteral(std::string_view(s).substr(0, end))) return *radix;
     return 0;
   }
@@ -106,6 +140,7 @@ double Val(std::string_view text) {
     if (c == 'd' || c == 'D') c = 'e';
   if (!number.empty() && number[0] == '.') number.insert(number.begin(), '0');
   double value = ParseDecimal(number);
+  if (!std::isfinite(value)) Raise(err::kOverflow);
   return s[0] == '-' ? -value : value;
 }
 
@@ -189,6 +224,7 @@ std::optional<double> MakeDate(const CivilTime& t) {
 
 CivilTime SplitDate(double date) {
   using namespace std::chrono;
+  CheckDateRange(date);
   double whole = std::trunc(date);
   double fraction = std::fabs(date - whole);
   long long seconds = std::llround(fraction * 86400.0);
@@ -216,8 +252,51 @@ double Now() {
   return *MakeDate(t);
 }
 
-std::optional<double> ParseDate(std::string_view text) {
-  std::string_view s = Trim(text);
+namespace {
+
+// Month names and their abbreviations, Spanish then English.
+std::optional<int> MonthByName(std::string_view word) {
+  static constexpr std::string_view kNames[][4] = {
+      {"enero", "ene", "january", "jan"},          {"febrero", "feb", "february", "feb"},
+      {"marzo", "mar", "march", "mar"},            {"abril", "abr", "april", "apr"},
+      {"mayo", "may", "may", "may"},               {"junio", "jun", "june", "jun"},
+      {"julio", "jul", "july", "jul"},             {"agosto", "ago", "august", "aug"},
+      {"septiembre", "sep", "september", "sept"},  {"octubre", "oct", "october", "oct"},
+      {"noviembre", "nov", "november", "nov"},     {"diciembre", "dic", "december", "dec"}};
+  std::string lower;
+  for (char c : word) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "setiembre" || lower == "set") return 9;
+  for (int m = 0; m < 12; ++m)
+    for (std::string_view name : kNames[m])
+      if (lower == name) return m + 1;
+  return std::nullopt;
+}
+
+bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+
+int FullYear(int year, std::size_t digits) { return digits <= 2 ? year + (year < 30 ? 2000 : 1900) : year; }
+
+// "hh:mm[:ss]" and nothing after it; the fraction of a day.
+std::optional<double> ParseTime(std::string_view s) {
+  auto h = TakeNumber(s, 2);
+  if (!h || s.empty() || s[0] != ':') return std::nullopt;
+  s.remove_prefix(1);
+  auto m = TakeNumber(s, 2);
+  if (!m) return std::nullopt;
+  int sec = 0;
+  if (!s.empty() && s[0] == ':') {
+    s.remove_prefix(1);
+    auto sv = TakeNumber(s, 2);
+    if (!sv) return std::nullopt;
+    sec = *sv;
+  }
+  if (!Trim(s).empty() || *h > 23 || *m > 59 || sec > 59) return std::nullopt;
+  return (*h * 3600 + *m * 60 + sec) / 86400.0;
+}
+
+// Three numbers with one separator: year first when it has four digits, else
+// day, month, year; when that order gives no date, day and month swap.
+std::optional<CivilTime> NumericDate(std::string_view s) {
   std::size_t firstDigits = 0;
   auto a = TakeNumber(s, 4, &firstDigits);
   if (!a || s.empty()) return std::nullopt;
@@ -229,35 +308,79 @@ std::optional<double> ParseDate(std::string_view text) {
   s.remove_prefix(1);
   std::size_t lastDigits = 0;
   auto c = TakeNumber(s, 4, &lastDigits);
-  if (!c) return std::nullopt;
+  if (!c || !s.empty()) return std::nullopt;
   CivilTime t;
   if (firstDigits == 4) {
-    t.year = *a, t.month = *b, t.day = *c;
     if (lastDigits > 2) return std::nullopt;
+    t.year = *a, t.month = *b, t.day = *c;
   } else {
-    if (firstDigits > 2) return std::nullopt;
-    t.day = *a, t.month = *b, t.year = *c;
-    if (lastDigits == 2) t.year += t.year < 30 ? 2000 : 1900;
-    else if (lastDigits != 4) return std::nullopt;
+    if (firstDigits > 2 || (lastDigits != 2 && lastDigits != 4)) return std::nullopt;
+    t.day = *a, t.month = *b, t.year = FullYear(*c, lastDigits);
   }
-  s = Trim(s);
-  if (!s.empty()) {
-    auto h = TakeNumber(s, 2);
-    if (!h || s.empty() || s[0] != ':') return std::nullopt;
-    s.remove_prefix(1);
-    auto m = TakeNumber(s, 2);
-    if (!m) return std::nullopt;
-    int sec = 0;
-    if (!s.empty() && s[0] == ':') {
+  if (!ValidCivil(t)) std::swap(t.day, t.month);
+  return t;
+}
+
+// A day, a month name and an optional year, the name first or second.
+std::optional<CivilTime> NamedMonthDate(std::string_view s) {
+  std::vector<std::string_view> parts;
+  while (!s.empty()) {
+    std::size_t n = 0;
+    if (IsDigit(s[0]))
+      while (n < s.size() && IsDigit(s[n])) ++n;
+    else if (IsLetter(s[0]))
+      while (n < s.size() && IsLetter(s[n])) ++n;
+    else if (s[0] == ' ' || s[0] == '/' || s[0] == '-' || s[0] == '.' || s[0] == ',') {
       s.remove_prefix(1);
-      auto sv = TakeNumber(s, 2);
-      if (!sv) return std::nullopt;
-      sec = *sv;
+      continue;
+    } else {
+      return std::nullopt;
     }
-    if (!Trim(s).empty()) return std::nullopt;
-    t.hour = *h, t.minute = *m, t.second = sec;
+    parts.push_back(s.substr(0, n));
+    s.remove_prefix(n);
   }
-  return MakeDate(t);
+  if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
+  const bool nameFirst = IsLetter(parts[0][0]);
+  auto month = MonthByName(parts[nameFirst ? 0 : 1]);
+  std::string_view day = parts[nameFirst ? 1 : 0];
+  if (!month || !IsDigit(day[0]) || day.size() > 2) return std::nullopt;
+  CivilTime t;
+  t.month = *month;
+  t.day = std::stoi(std::string(day));
+  if (parts.size() == 3) {
+    if (!IsDigit(parts[2][0]) || (parts[2].size() != 2 && parts[2].size() != 4)) return std::nullopt;
+    t.year = FullYear(std::stoi(std::string(parts[2])), parts[2].size());
+  } else {
+    t.year = SplitDate(Now()).year;
+  }
+  return t;
+}
+
+}  // namespace
+
+void CheckDateRange(double date) {
+  // 1 January 100 to 31 December 9999, the time included.
+  if (!(date > -657435.0 && date < 2958466.0)) Raise(err::kOverflow);
+}
+
+std::optional<double> ParseDate(std::string_view text) {
+  std::string_view s = Trim(text);
+  // The time, when there is one, is the last part: its hour ends at the first ":".
+  std::optional<double> time;
+  if (auto colon = s.find(':'); colon != std::string_view::npos) {
+    std::size_t hour = colon;
+    while (hour > 0 && IsDigit(s[hour - 1])) --hour;
+    time = ParseTime(s.substr(hour));
+    if (!time) return std::nullopt;
+    s = Trim(s.substr(0, hour));
+    if (s.empty()) return *time;
+  }
+  std::optional<CivilTime> t = NumericDate(s);
+  if (!t) t = NamedMonthDate(s);
+  if (!t) return std::nullopt;
+  auto date = MakeDate(*t);
+  if (!date || !time) return date;
+  return *date >= 0 ? *date + *time : *date - *time;
 }
 
 bool IsDate(std::string_view text) { return ParseDate(text).has_value(); }

@@ -44,11 +44,18 @@ struct CivilTime {
 };
 
 std::optional<double> MakeDate(const CivilTime& t);  // nullopt when not a real date
+// Error 6 when `date` lies outside the years 100 to 9999, as the runtime's
+// date type does.
+void CheckDateRange(double date);
 CivilTime SplitDate(double date);
 double Now();
 
-// A text the runtime's date test accepts: "yyyy/mm/dd", "dd/mm/yyyy" or
-// "dd/mm/yy" (with "/", "-" or "."), optionally followed by "hh:mm[:ss]".
+// A text the runtime's date test accepts under a Spanish locale:
+// "yyyy/mm/dd", "dd/mm/yyyy" or "dd/mm/yy" (with "/", "-" or "."), day and
+// month swapped when that order gives no date; a month by its Spanish or
+// English name or abbreviation ("17 dic 2026", "Dec 17, 2026", "17-diciembre",
+// the year then optional); each optionally followed by "hh:mm[:ss]"; or a
+// time alone.
 std::optional<double> ParseDate(std::string_view text);
 bool IsDate(std::string_view text);
 

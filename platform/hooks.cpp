@@ -37,10 +37,10 @@ void MessageBox(const std::string& text, const std::string& title) {
   std::fflush(stderr);
 }
 
-void OpenDocument(const std::string& path) {
+void OpenDocument(const std::string& path, const std::string& workingFolder) {
   if (tOpenDocument) return tOpenDocument(path);
   // A name starting with "-" must not read as an option.
-  StartHidden({"xdg-open", !path.empty() && path.front() == '-' ? "./" + path : path}, ".");
+  StartHidden({"xdg-open", !path.empty() && path.front() == '-' ? "./" + path : path}, workingFolder);
 }
 
 }  // namespace platform

@@ -24,7 +24,7 @@ void DoEvents();
 void Sleep(std::chrono::milliseconds duration);
 // Default: "<title>: <text>" on standard error.
 void MessageBox(const std::string& text, const std::string& title);
-// Default: xdg-open, started hidden and not waited for.
-void OpenDocument(const std::string& path);
+// Default: xdg-open, started hidden in `workingFolder` and not waited for.
+void OpenDocument(const std::string& path, const std::string& workingFolder = ".");
 
 }  // namespace platform

@@ -56,6 +56,25 @@ std::vector<Line> SplitLines(std::string_view text) {
   return lines;
 }
 
+// The lines as the reading functions take them: a CR alone ends a line too,
+// as files written by old Mac tools end theirs.
+std::vector<Line> SplitLinesForReading(std::string_view text) {
+  std::vector<Line> lines;
+  std::size_t pos = text.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
+  while (pos < text.size()) {
+    std::size_t brk = text.find_first_of("\r\n", pos);
+    if (brk == std::string_view::npos) {
+      lines.push_back({pos, text.size(), text.substr(pos), {}});
+      break;
+    }
+    std::size_t end = brk + 1;
+    if (text[brk] == '\r' && end < text.size() && text[end] == '\n') ++end;
+    lines.push_back({pos, end, text.substr(pos, brk - pos), text.substr(brk, end - brk)});
+    pos = end;
+  }
+  return lines;
+}
+
 enum class Kind { Blank, Comment, Section, Entry };
 
 struct Parsed {
@@ -266,7 +285,7 @@ std::string GetProfileString(const std::string& file, std::string_view section,
                              std::size_t bufferSize) {
   std::size_t maxChars = bufferSize == 0 ? 0 : bufferSize - 1;
   if (std::optional<std::string> text = ReadShared(file)) {
-    Location where = Find(SplitLines(*text), Trim(section), Trim(key));
+    Location where = Find(SplitLinesForReading(*text), Trim(section), Trim(key));
     if (where.entry) return CutToChars(Unquote(where.value), maxChars);
   }
   auto last = defaultValue.find_last_not_of(' ');

@@ -81,7 +81,11 @@ double Variant::ToDate() const {
       if (auto date = ParseDate(s)) return *date;
       RaiseTypeMismatch();
     }
-    default: return ToDouble();
+    default: {
+      const double serial = ToDouble();
+      CheckDateRange(serial);
+      return serial;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "pdf/barcode/barcode128.h"
 #include "pdf/barcode/code128.h"
+#include "pdf/barcode/cpdf417.h"
 #include "pdf/barcode/pdf417.h"
 
 namespace {
@@ -40,11 +41,27 @@ void Code128_Velmora(benchmark::State& state) {
   SetLabel(state, payload);
 }
 
-// The published class reads its 107-entry table of objects for every character.
+// The published class reads its table of objects through an index built once.
 void Code128_VelmoraPublished(benchmark::State& state) {
   const std::string& payload = *kCode128Payloads[state.range(0)];
   barcode::BarCode128 encoder;
   for (auto _ : state) benchmark::DoNotOptimize(encoder.Barras(payload, barcode::cC128_B));
+  SetLabel(state, payload);
+}
+
+// The other published members on the same texts: the barcode-font text and
+// the PDF417 rows.
+void Code128_VelmoraTexto(benchmark::State& state) {
+  const std::string& payload = *kCode128Payloads[state.range(0)];
+  barcode::BarCode128 encoder;
+  for (auto _ : state) benchmark::DoNotOptimize(encoder.Texto(payload, barcode::cC128_B));
+  SetLabel(state, payload);
+}
+
+void Pdf417_VelmoraPublished(benchmark::State& state) {
+  const std::string& payload = *kPdf417Payloads[state.range(0)];
+  barcode::cPDF417 encoder;
+  for (auto _ : state) benchmark::DoNotOptimize(encoder.CodigoPDF(payload));
   SetLabel(state, payload);
 }
 
@@ -88,8 +105,10 @@ void Pdf417_Zint(benchmark::State& state) {
 
 BENCHMARK(Code128_Velmora)->DenseRange(0, 2);
 BENCHMARK(Code128_VelmoraPublished)->DenseRange(0, 2);
+BENCHMARK(Code128_VelmoraTexto)->DenseRange(0, 2);
 BENCHMARK(Code128_Zint)->DenseRange(0, 2);
 BENCHMARK(Pdf417_Velmora)->DenseRange(0, 3);
+BENCHMARK(Pdf417_VelmoraPublished)->DenseRange(0, 3);
 BENCHMARK(Pdf417_Zint)->DenseRange(0, 3);
 
 }  // namespace

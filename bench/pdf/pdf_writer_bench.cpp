@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -78,6 +79,51 @@ void BM_HundredPagesToFile(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_HundredPagesToFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// An over-wide word split into the pieces of a box, beside the same
+// characters given already split into those pieces: the split must cost about
+// what laying out the pieces costs, and grow linearly with the word.
+struct SplitBench {
+  pdf::cPDF doc;
+  SplitBench() {
+    doc.PDFCreate();
+    doc.Fonts()->Add("F1", "Helvetica", pdf::Type1);
+    doc.GetCellHeight("W", "F1", 10, 500);  // measures the font once
+  }
+};
+
+std::string PreSplit(std::size_t length, std::int16_t box, pdf::cPDF& doc) {
+  const std::size_t each = box <= 1 ? 1 : static_cast<std::size_t>(box / doc.GetTextWidth("W", "F1", 10));
+  std::string text;
+  for (std::size_t done = 0; done < length; done += each) {
+    if (!text.empty()) text += ' ';
+    text.append(std::min(each, length - done), 'W');
+  }
+  return text;
+}
+
+void BM_WideWordSplit(benchmark::State& state) {
+  SplitBench bench;
+  const std::string word(static_cast<std::size_t>(state.range(0)), 'W');
+  const auto box = static_cast<std::int16_t>(state.range(1));
+  for (auto _ : state) benchmark::DoNotOptimize(bench.doc.GetCellHeight(word, "F1", 10, box));
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_PreSplitWords(benchmark::State& state) {
+  SplitBench bench;
+  const auto box = static_cast<std::int16_t>(state.range(1));
+  const std::string text = PreSplit(static_cast<std::size_t>(state.range(0)), box, bench.doc);
+  for (auto _ : state) benchmark::DoNotOptimize(bench.doc.GetCellHeight(text, "F1", 10, box));
+  state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_WideWordSplit)->ArgsProduct({{800, 1600, 3200}, {1, 500}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreSplitWords)->ArgsProduct({{800, 1600, 3200}, {1, 500}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "pdf/barcode/code128.h"
 #include "pdf/barcode/cp1252.h"
+#include "pdf/barcode/table_index.h"
 
 namespace barcode {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 constexpr const char* kSource = "BarCode128";
 constexpr std::int32_t kBlack = 0;
 constexpr std::int32_t kWhite = 0xFFFFFF;
-constexpr std::int32_t kObjectNotSet = 91;
+constexpr std::int32_t kObjectNotSet = platform::err::kObjectVariableNotSet;
 constexpr std::int32_t kPrinterError = 482;
 
 platform::Variant Position(int position) { return platform::Variant(static_cast<std::int32_t>(position)); }
@@ -25,32 +26,6 @@ std::string TrimBlanks(std::string_view s) {
 }
 
 bool SameFontName(std::string_view a, std::string_view b) { return platform::NamesEqual(TrimBlanks(a), TrimBlanks(b)); }
-
-// The published table as the encoder reads it: characters searched by Código,
-// values and patterns taken by position.
-class PublishedTable final : public Code128Table {
- public:
-  explicit PublishedTable(const colC128& table) : table_(table) {}
-
-  int FindCharacter(char c, int last) const override {
-    const std::string wanted(1, c);
-    const int count = std::min(last + 1, static_cast<int>(table_.Count()));
-    for (int position = 1; position <= count; ++position) {
-      auto entry = table_.Item(Position(position));
-      if (entry && Utf8ToCp1252(entry->Código()) == wanted) return entry->Valor();
-    }
-    return -1;
-  }
-
-  std::string Pattern(int value) const override {
-    auto entry = table_.Item(Position(value + 1));
-    if (!entry) platform::Raise(kObjectNotSet, kSource);
-    return entry->Patrón();
-  }
-
- private:
-  const colC128& table_;
-};
 
 int PairValue(std::string_view text, std::size_t i) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -83,6 +58,7 @@ const colC128& BarCode128::Table() const {
 }
 
 void BarCode128::InicializarTabla() {
+  if (!tabla_) platform::Raise(kObjectNotSet, kSource);
   for (int value = 0; value < static_cast<int>(kCode128Patterns.size()); ++value) {
     std::string character = value <= 94 ? std::string(1, static_cast<char>(value + 32)) : std::string();
     auto entry = tabla_->Add(std::move(character), std::nullopt);
@@ -91,8 +67,14 @@ void BarCode128::InicializarTabla() {
   }
 }
 
+const Code128TableIndex& BarCode128::Index() const {
+  const colC128& table = Table();
+  if (!index_ || !index_->Indexes(&table)) index_ = std::make_shared<Code128TableIndex>(tabla_);
+  return *index_;
+}
+
 std::string BarCode128::Barras(std::string texto, std::optional<eTipoDeCódigo128> codificacion) {
-  const PublishedTable table(Table());
+  const Code128TableIndex& table = Index();
   const auto set = static_cast<Code128Set>(codificacion.value_or(cC128_B));
   return Code128Modules(Utf8ToCp1252(texto), set, table);
 }
@@ -139,7 +121,7 @@ bool BarCode128::GenerarBarras(std::string texto, platform::ObjectRef dc,
     dc->Put("CurrentX", platform::Variant(10 * step + (left - textWidth) / 2));
     dc->Call("Print", texto);
   }
-  return false;
+  return true;
 }
 
 bool BarCode128::GenerarBarrasImpresora(std::string, std::optional<eTipoDeCódigo128>, std::optional<double>,
@@ -188,20 +170,29 @@ std::string BarCode128::Texto(std::string frase, std::optional<eTipoDeCódigo128
   const std::string text = Utf8ToCp1252(frase);
   const int start = kind >= cC128_A && kind <= cC128_C ? 202 + kind : 0;
   std::string out(1, static_cast<char>(start));
-  std::int32_t sum = start;
+  std::int64_t sum = start;
+  // As in the encoder, each weighted value is a 16-bit integer and the sum a 32-bit one.
+  auto weigh = [&sum](std::int64_t value, std::size_t position) {
+    const std::int64_t product = value * static_cast<std::int64_t>(position);
+    if (product > INT16_MAX || product < INT16_MIN) platform::Raise(platform::err::kOverflow);
+    sum += product;
+    if (sum > INT32_MAX || sum < INT32_MIN) platform::Raise(platform::err::kOverflow);
+  };
 
   if (kind == cC128_A || kind == cC128_B) {
+    const Code128TableIndex& table = Index();
     const int limit = kind == cC128_A ? 64 : 95;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      const int value = ValorDeCódigo(Cp1252ToUtf8(text.substr(i, 1)));
+      const int value = table.ValueOfCode(text[i]);
       if (value >= 0 && value < limit) out += text[i];
-      sum += value * static_cast<std::int32_t>(i + 1);
+      weigh(value, i + 1);
     }
   } else if (kind == cC128_C) {
+    const Code128TableIndex& table = Index();
     for (std::size_t i = 0; i < text.size(); i += 2) {
       const int number = PairValue(text, i);
-      if (auto entry = Table().Item(Position(number + 1))) out += Utf8ToCp1252(entry->Código());
-      sum += number * static_cast<std::int32_t>(i + 1);
+      out += Utf8ToCp1252(table.CodeAt(number + 1));
+      weigh(number, i + 1);
     }
   }
   out += static_cast<char>((sum % 103 + 103) % 103);

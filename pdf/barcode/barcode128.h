@@ -12,6 +12,8 @@
 
 namespace barcode {
 
+class Code128TableIndex;
+
 // Code sets A, B, C (published enumeration).
 enum eTipoDeCódigo128 : std::int32_t { cC128_A = 1, cC128_B = 2, cC128_C = 3 };
 
@@ -26,7 +28,7 @@ class BarCode128 : public platform::Object {
 
   // Draws the symbol of `texto` on `dc`, one line per module, `densidad` apart,
   // after a quiet zone of ten modules. X or Y of -1 (Y also left out) takes the
-  // surface's CurrentX / CurrentY; a given Y of -1 receives it. Always False.
+  // surface's CurrentX / CurrentY; a given Y of -1 receives it. True once drawn.
   bool GenerarBarras(std::string texto, platform::ObjectRef dc, std::optional<eTipoDeCódigo128> codificacion,
                      std::optional<double> x, platform::Variant* y, std::optional<double> densidad,
                      std::optional<double> alto, std::optional<bool> imprimirTexto,
@@ -55,8 +57,11 @@ class BarCode128 : public platform::Object {
   int ValorDeCódigo(const std::string& código) const;
   std::string PatrónDeCódigo(const std::string& código) const;
   const colC128& Table() const;
+  // The table as the encoders read it, rebuilt after any change to it.
+  const Code128TableIndex& Index() const;
 
   std::shared_ptr<colC128> tabla_;
+  mutable std::shared_ptr<const Code128TableIndex> index_;
   std::string fuente_ = "PF_C128.ttf";
 };
 

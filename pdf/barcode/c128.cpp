@@ -1,6 +1,14 @@
 #include "pdf/barcode/c128.h"
 
+#include <atomic>
+
 namespace barcode {
+namespace {
+std::atomic<std::uint64_t> tableEdits{0};
+}  // namespace
+
+std::uint64_t Code128TableEdits() { return tableEdits.load(std::memory_order_relaxed); }
+void NoteCode128TableEdit() { tableEdits.fetch_add(1, std::memory_order_relaxed); }
 
 const platform::ClassInfo& C128::Class() const {
   static const auto info = platform::ClassInfo::Of<C128>("C128")

@@ -51,11 +51,15 @@ int ValueInSet(char c, Code128Set set, const Code128Table& table) {
   return -1;
 }
 
-// A code set C pair: the number its leading digits make, 0 when it starts with a non-digit.
-int PairValue(char first, char second) {
-  if (!IsDigit(first)) return 0;
-  return IsDigit(second) ? (first - '0') * 10 + (second - '0') : first - '0';
+int PairValue(char first, char second) { return (first - '0') * 10 + (second - '0'); }
+
+bool PairAt(std::string_view text, std::size_t i) {
+  return i + 1 < text.size() && IsDigit(text[i]) && IsDigit(text[i + 1]);
 }
+
+// Coming back from code set B costs a switch, which only a run of at least
+// two pairs repays.
+bool WorthCodeSetC(std::string_view text, std::size_t i) { return PairAt(text, i) && PairAt(text, i + 2); }
 
 // The data symbols and the running check sum, weighted by position.
 class DataSymbols {
@@ -96,12 +100,27 @@ std::vector<int> Code128Values(std::string_view text, Code128Set set, const Code
   DataSymbols data(values, start);
 
   if (set == Code128Set::C) {
-    std::size_t i = 0;
-    for (; i + 1 < text.size(); i += 2) data.Add(PairValue(text[i], text[i + 1]));
-    // A lone last character is no pair: it goes out in code set B, as itself.
-    if (i < text.size()) {
-      data.Add(kCode128SwitchToB);
-      data.Add(ValueInSet(text[i], Code128Set::B, table));
+    // Pairs of digits go out as one symbol each; anything else (a lone last
+    // digit, a letter) goes out in code set B, as itself, so that the symbol
+    // always reads back as its text.
+    bool inSetC = true;
+    for (std::size_t i = 0; i < text.size();) {
+      if (inSetC && PairAt(text, i)) {
+        data.Add(PairValue(text[i], text[i + 1]));
+        i += 2;
+        continue;
+      }
+      if (!inSetC && WorthCodeSetC(text, i)) {
+        data.Add(kCode128SwitchToC);
+        inSetC = true;
+        continue;
+      }
+      const int value = ValueInSet(text[i], Code128Set::B, table);
+      ++i;
+      if (value < 0) continue;
+      if (inSetC) data.Add(kCode128SwitchToB);
+      inSetC = false;
+      data.Add(value);
     }
   } else {
     for (char c : text) data.Add(ValueInSet(c, set, table));

@@ -13,6 +13,7 @@ namespace barcode {
 enum class Code128Set : int { A = 1, B = 2, C = 3 };
 
 // Symbol values with a meaning of their own.
+inline constexpr int kCode128SwitchToC = 99;   // "Code C" in code sets A and B
 inline constexpr int kCode128SwitchToB = 100;  // "Code B" in code sets A and C
 inline constexpr int kCode128StartA = 103;
 inline constexpr int kCode128Stop = 106;
@@ -35,7 +36,8 @@ class Code128Table {
 const Code128Table& StandardCode128Table();
 
 // The symbol values of `text` (Windows-1252): start, data, check and stop.
-// A character without a value in the set is left out. Error 6 (overflow) when a
+// A character without a value in the set is left out; in code set C whatever is
+// not a pair of digits goes out in code set B after a switch. Error 6 (overflow) when a
 // data value times its position exceeds 32767 (texts of about 320 symbols).
 std::vector<int> Code128Values(std::string_view text, Code128Set set = Code128Set::B,
                                const Code128Table& table = StandardCode128Table());

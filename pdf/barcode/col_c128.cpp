@@ -22,6 +22,7 @@ std::shared_ptr<C128> colC128::Add(std::string Código, std::optional<std::strin
     items_->Add(platform::Variant(item), std::move(sKey));
   else
     items_->Add(platform::Variant(item));
+  NoteCode128TableEdit();
   return item;
 }
 
@@ -31,6 +32,15 @@ std::shared_ptr<C128> colC128::Item(const platform::Variant& index) const {
 
 std::int32_t colC128::Count() const { return items_->Count(); }
 
-void colC128::Remove(const platform::Variant& index) { items_->Remove(index); }
+void colC128::Remove(const platform::Variant& index) {
+  items_->Remove(index);
+  NoteCode128TableEdit();
+}
+
+std::shared_ptr<platform::Collection> colC128::NewEnum() const {
+  auto copy = std::make_shared<platform::Collection>();
+  for (const platform::Variant& item : *items_) copy->Add(item);
+  return copy;
+}
 
 }  // namespace barcode

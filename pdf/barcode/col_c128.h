@@ -22,8 +22,9 @@ class colC128 : public platform::Object {
   std::shared_ptr<C128> Item(const platform::Variant& index) const;
   std::int32_t Count() const;
   void Remove(const platform::Variant& index);
-  // The items to enumerate, in order.
-  std::shared_ptr<platform::Collection> NewEnum() const { return items_; }
+  // The items to enumerate, in order: a copy, so that the table changes only
+  // through its own members.
+  std::shared_ptr<platform::Collection> NewEnum() const;
 
  private:
   std::shared_ptr<platform::Collection> items_;

@@ -82,7 +82,7 @@ void cFont::WriteTrueType(Output& out, const std::string& Name, const std::strin
     out.Write(Whole(descriptor) + " 0 obj");
     out.Write("<<");
     out.Write("/Type /FontDescriptor");
-    out.Write("/FontName /" + face);
+    out.Write("/FontName " + PdfName(face));
     out.Write("/Flags 32 /FontBBox [ 0 -" + descent + " " + Whole(widest) + " " + ascent + " ] ");
     out.Write("/StemV 80 ");
     out.Write("/ItalicAngle 0 /CapHeight " + ascent);
@@ -96,8 +96,8 @@ void cFont::WriteTrueType(Output& out, const std::string& Name, const std::strin
   out.Write(Whole(font) + " 0 obj");
   out.Write("<< /Type /Font ");
   out.Write("/Subtype /TrueType");
-  out.Write("/Name /" + Name);
-  out.Write("/BaseFont /" + face + std::string(Style));
+  out.Write("/Name " + PdfName(Name));
+  out.Write("/BaseFont " + PdfName(face + std::string(Style)));
   out.Write("/FirstChar " + Whole(m->firstChar));
   out.Write("/LastChar " + Whole(m->lastChar));
   out.Write("/FontDescriptor " + Whole(descriptor) + " 0 R");
@@ -126,8 +126,8 @@ void cFont::WriteFont(Output& out) {
   out.Write("<<");
   out.Write("/Type /Font");
   out.Write("/Subtype /Type1");
-  out.Write("/Name /" + name_);
-  out.Write("/BaseFont /" + baseFont_);
+  out.Write("/Name " + PdfName(name_));
+  out.Write("/BaseFont " + PdfName(baseFont_));
   // Text reaches the page as Windows-1252 bytes; the two symbol fonts keep
   // their own built-in encoding.
   if (baseFont_ != "Symbol" && baseFont_ != "ZapfDingbats") out.Write("/Encoding /WinAnsiEncoding");

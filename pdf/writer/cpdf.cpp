@@ -4,12 +4,15 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "pdf/writer/encoding.h"
 #include "pdf/writer/numbers.h"
 #include "pdf/writer/output.h"
 #include "platform/convert.h"
 #include "platform/error.h"
 #include "platform/hooks.h"
+#include "platform/module.h"
 
 namespace pdf {
 namespace {
@@ -56,6 +59,11 @@ Output& cPDF::Doc() const {
   if (!out_ || out_->Closed())
     platform::Raise(platform::err::kInvalidProcedureCall, "Interface", "No hay un documento PDF abierto");
   return *out_;
+}
+
+cFonts& cPDF::FontList() const {
+  if (!fonts_) platform::Raise(platform::err::kObjectVariableNotSet);
+  return *fonts_;
 }
 
 void cPDF::Line(std::string_view text) { Doc().Write(text); }
@@ -195,11 +203,11 @@ void cPDF::PDFClose() {
 void cPDF::WriteResources(Output& out) {
   std::string fonts;
   if (fonts_)
-    for (const auto& font : fonts_->Items()) fonts += "/" + font->Name() + " " + Ref(font->pdfObj()) + "\r";
+    for (const auto& font : fonts_->Items()) fonts += PdfName(font->Name()) + " " + Ref(font->pdfObj()) + "\r";
   std::string xobjects;
-  for (const auto& image : imagenes_->Items()) xobjects += "/" + image->Name() + " " + Ref(image->pdfObj()) + "\r";
+  for (const auto& image : imagenes_->Items()) xobjects += PdfName(image->Name()) + " " + Ref(image->pdfObj()) + "\r";
   if (bloques_)
-    for (const auto& block : bloques_->Items()) xobjects += "/" + block->Name() + " " + Ref(block->pdfObj()) + "\r";
+    for (const auto& block : bloques_->Items()) xobjects += PdfName(block->Name()) + " " + Ref(block->pdfObj()) + "\r";
 
   ObjectScope scope(out, 4);
   out.Write("4 0 obj");
@@ -311,7 +319,11 @@ void cPDF::Abandon() {
 void cPDF::Show() {
   if (!out_ || out_->MemoryMode()) return;
   try {
-    platform::OpenDocument(fileName_);
+    // The program opens it from the library's folder, so the path must not
+    // depend on the caller's working folder.
+    std::error_code ec;
+    const auto path = std::filesystem::absolute(fileName_, ec);
+    platform::OpenDocument(ec ? fileName_ : path.string(), platform::ModuleFolder());
   } catch (const platform::Error&) {
     // The desktop's failure to open the file is not the document's.
   }

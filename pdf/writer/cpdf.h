@@ -181,6 +181,8 @@ class cPDF : public platform::Object {
   void WriteSheet(platform::Object& list);
   // The open document's output; error 5 before PDFCreate and after PDFClose.
   Output& Doc() const;
+  // The font list; error 91 when a caller has set it to Nothing.
+  cFonts& FontList() const;
 
  private:
   void AddImage(const Picture& image, const std::string& name, bool grayScale, bool zipped);

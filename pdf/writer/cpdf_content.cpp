@@ -39,12 +39,12 @@ std::string Rotation(double degrees) {
 }  // namespace
 
 double cPDF::GetTextWidth(const std::string& Text, const std::string& FontName, std::int16_t FontSize) {
-  return fonts_->Key(FontName)->TextWidth(Text, FontSize, 1.0);
+  return FontList().Key(FontName)->TextWidth(Text, FontSize, 1.0);
 }
 
 double cPDF::GetCellHeight(const std::string& Text, const std::string& FontName, std::int16_t FontSize,
                            std::int16_t CellWidth) {
-  auto font = fonts_->Key(FontName);
+  auto font = FontList().Key(FontName);
   std::int16_t lines = FontName == lastCellFont_ ? font->CountLines(Text, FontSize, CellWidth)
                                                  : font->CountLinesWithMetrics(Text, FontSize, CellWidth);
   lastCellFont_ = FontName;
@@ -59,9 +59,7 @@ void cPDF::WTextCode(std::int32_t Code, const std::vector<platform::Variant>& vD
       textOpen_ = true;
       break;
     case SetFont: {
-      std::string line = "/";
-      line += Operand(Arg(vData, 0));
-      Line(line + " " + Operand(Arg(vData, 1)) + " Tf");
+      Line(PdfName(Operand(Arg(vData, 0))) + " " + Operand(Arg(vData, 1)) + " Tf");
       break;
     }
     case SetColor: Line(ColorComponents(Arg(vData, 0).ToLong()) + " rg"); break;
@@ -97,12 +95,12 @@ void cPDF::WCode(const std::string& Text) { Line(Text); }
 
 void cPDF::WText(std::int16_t Top, std::int16_t Left, const std::string& Text, const std::string& FontName,
                  std::int16_t FontSize, std::optional<double> Rotation) {
-  fonts_->Key(FontName);
+  FontList().Key(FontName);
   Output& out = Doc();
   std::int16_t y = platform::ToInteger(static_cast<double>(PageHeight()) - Top);
   out.Write("q");
   if (!textOpen_) out.Write("BT");
-  out.Write("/" + FontName + " " + Whole(FontSize) + " Tf");
+  out.Write(PdfName(FontName) + " " + Whole(FontSize) + " Tf");
   out.Write(pdf::Rotation(Rotation.value_or(0)) + " " + Fixed(Left, 4) + " " + Fixed(y, 4) + " Tm");
   out.Write(ColorComponents(textColor_) + " rg");
   out.WriteAnsi(HexText(Text));
@@ -116,7 +114,7 @@ void cPDF::WTextBox(std::int16_t Top, std::int16_t Left, std::int16_t Height, st
                     std::optional<std::int32_t> TextColor, std::optional<std::int16_t> Border,
                     std::optional<std::int32_t> BorderColor, std::optional<bool> FillBox,
                     std::optional<std::int16_t> margin) {
-  auto font = fonts_->Key(FontName);
+  auto font = FontList().Key(FontName);
   Output& out = Doc();
   const std::int16_t border = Border.value_or(0), TextMargin = margin.value_or(0);
   if (border > 0) WRectangle(Top, Left, Height, Width, border, BorderColor.value_or(0), FillBox.value_or(false));
@@ -127,7 +125,7 @@ void cPDF::WTextBox(std::int16_t Top, std::int16_t Left, std::int16_t Height, st
     Width = std::max(platform::ToInteger(static_cast<double>(Width) - 2.0 * TextMargin), FontSize);
   }
   out.Write("BT");
-  out.Write("/" + FontName + " " + Whole(FontSize) + " Tf");
+  out.Write(PdfName(FontName) + " " + Whole(FontSize) + " Tf");
   out.Write(ColorComponents(TextColor.value_or(0)) + " rg");
   font->WriteTextBox(out, Top, Left, Height, Width, Text, FontSize, vAlign.value_or(vTop), hAlign.value_or(hLeft),
                      FontName);
@@ -166,21 +164,24 @@ void cPDF::LineStroke() { Line("S"); }
 void cPDF::WCurve(double X, double Y, std::optional<std::int16_t> cx1, std::optional<std::int16_t> cy1,
                   std::optional<std::int16_t> cx2, std::optional<std::int16_t> cy2, std::optional<double> startX,
                   std::optional<double> startY) {
-  const std::int32_t height = PageHeight();
-  const std::int32_t ControlX1 = cx1.value_or(0), ControlY1 = cy1.value_or(0), ControlX2 = cx2.value_or(0),
+  const std::int16_t height = PageHeight();
+  const std::int16_t ControlX1 = cx1.value_or(0), ControlY1 = cy1.value_or(0), ControlX2 = cx2.value_or(0),
                      ControlY2 = cy2.value_or(0);
   const double StartX = startX.value_or(0), StartY = startY.value_or(0);
+  // The control values are 16-bit integers, and so is every sum and difference
+  // of them: leaving that range is error 6, never a wrapped number.
+  auto add = [](std::int32_t a, std::int32_t b) { return platform::ToInteger(static_cast<double>(a) + b); };
   if (StartX + StartY != 0) MoveTo(StartX, StartY);
-  if (ControlX1 + ControlY1 + ControlX2 + ControlY2 == 0) {
+  if (add(add(add(ControlX1, ControlY1), ControlX2), ControlY2) == 0) {
     WLineTo(X, Y, StartX, StartY);
     return;
   }
   std::string end = General(X) + " " + Rounded(height - Y);
-  std::string c1 = Whole(ControlX1) + " " + Whole(height - ControlY1);
-  std::string c2 = Whole(ControlX2) + " " + Whole(height - ControlY2);
-  if (ControlX2 + ControlY2 == 0)
+  std::string c1 = Whole(ControlX1) + " " + Whole(add(height, -ControlY1));
+  std::string c2 = Whole(ControlX2) + " " + Whole(add(height, -ControlY2));
+  if (add(ControlX2, ControlY2) == 0)
     Line(c1 + " " + end + " v");
-  else if (ControlX1 + ControlY1 == 0)
+  else if (add(ControlX1, ControlY1) == 0)
     Line(c2 + " " + end + " y");
   else
     Line(c1 + " " + c2 + " " + end + " c");

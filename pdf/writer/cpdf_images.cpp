@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pdf/writer/cpdf.h"
+#include "pdf/writer/encoding.h"
 #include "pdf/writer/numbers.h"
 #include "pdf/writer/output.h"
 #include "platform/convert.h"
@@ -55,7 +56,7 @@ void cPDF::AddImage(const Picture& image, const std::string& name, bool grayScal
     out.Write("<<");
     out.Write("/Type /XObject");
     out.Write("/Subtype /Image");
-    out.Write("/Name /" + name);
+    out.Write("/Name " + PdfName(name));
     out.Write("/BitsPerComponent 8");
     out.Write("/ColorSpace /DeviceRGB");
     out.Write(zipped ? "/Filter /FlateDecode" : "/Filter []");
@@ -87,7 +88,7 @@ void cPDF::WImage(std::int32_t Top, std::int32_t Left, std::int32_t Height, std:
          Fixed(std::cos(a), 4) + " 0 0 cm ");
   }
   Line(Whole(Width) + " 0 0 " + Whole(Height) + " 0 0  cm");
-  Line("/" + ImageName + " Do");
+  Line(PdfName(ImageName) + " Do");
   Line("Q");
 }
 

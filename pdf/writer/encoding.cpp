@@ -110,6 +110,23 @@ std::string TextString(std::string_view ansi) {
   return hex;
 }
 
+std::string PdfName(std::string_view utf8) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  static constexpr std::string_view kDelimiters = "()<>[]{}/%#";
+  std::string out = "/";
+  for (char ch : ToAnsi(utf8)) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= '!' && c <= '~' && kDelimiters.find(ch) == std::string_view::npos) {
+      out.push_back(ch);
+    } else {
+      out.push_back('#');
+      out.push_back(kDigits[c >> 4]);
+      out.push_back(kDigits[c & 0xF]);
+    }
+  }
+  return out;
+}
+
 std::string EscapeLiteral(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size());

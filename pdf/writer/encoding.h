@@ -28,6 +28,11 @@ std::string HexShow(std::string_view ansi);
 // read as PDFDocEncoding, which differs from Windows-1252).
 std::string TextString(std::string_view ansi);
 
+// A name object: "/" and the name's Windows-1252 bytes, every byte outside
+// "!" to "~", every delimiter and "#" written as "#" and two hexadecimal digits,
+// so that "F 1" is "/F#201".
+std::string PdfName(std::string_view utf8);
+
 // The body of a PDF literal string: a backslash before every "\", "(" and ")".
 std::string EscapeLiteral(std::string_view ansi);
 

@@ -1,5 +1,7 @@
 #include "pdf/writer/text_layout.h"
 
+#include <algorithm>
+
 #include "platform/convert.h"
 #include "platform/error.h"
 
@@ -59,29 +61,45 @@ std::int16_t TextWidth(std::string_view text, const Widths& widths, std::int16_t
 
 std::string SplitWideWords(std::string_view text, const Widths& widths, std::int16_t fontSize,
                            std::int16_t width) {
-  std::string current = CollapseBlanks(text);
-  if (width < 0 && !current.empty()) platform::Raise(platform::err::kInvalidProcedureCall);
-  for (;;) {
-    auto words = SplitWords(current);
-    std::size_t wide = 0;
-    while (wide < words.size() &&
-           (words[wide].size() < 2 || TextWidth(words[wide], widths, fontSize, 1.0) <= width))
-      ++wide;
-    if (wide == words.size()) return current;
-    std::string_view word = words[wide];
-    std::size_t head = word.size() - 1;
-    while (head > 1 && TextWidth(word.substr(0, head), widths, fontSize, 1.0) > width) --head;
-    std::string rebuilt = wide > 0 ? JoinWords(words, 0, wide - 1) : std::string();
-    rebuilt.push_back(' ');
-    rebuilt.append(word.substr(0, head));
-    rebuilt.push_back(' ');
-    rebuilt.append(word.substr(head));
-    if (wide + 1 < words.size()) {
-      rebuilt.push_back(' ');
-      rebuilt += JoinWords(words, wide + 1, words.size() - 1);
+  const std::string collapsed = CollapseBlanks(text);
+  if (width < 0 && !collapsed.empty()) platform::Raise(platform::err::kInvalidProcedureCall);
+  const std::vector<std::string_view> words = SplitWords(collapsed);
+  // Each piece is measured once, prefix by prefix, and only as far as the box
+  // reaches: the split is linear in the length of the text.
+  auto wide = [&](std::string_view word) {
+    return word.size() >= 2 && TextWidth(word, widths, fontSize, 1.0) > width;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out.push_back(' ');
+    std::string_view rest = words[i];
+    if (!wide(rest)) {
+      out.append(rest);
+      continue;
     }
-    current = CollapseBlanks(rebuilt);
+    // A split first word leaves an empty word in front, as rebuilding the text
+    // with a blank before the head always did.
+    if (i == 0) out.push_back(' ');
+    for (;;) {
+      // The longest head (at most all but the last character, at least one) that fits.
+      std::size_t head = 0;
+      std::int16_t w = 0;
+      while (head < rest.size()) {
+        w = Extend(w, rest.substr(head, 1), widths, fontSize, 1.0);
+        if (w > width) break;
+        ++head;
+      }
+      if (head == rest.size() || rest.size() < 2) {
+        out.append(rest);
+        break;
+      }
+      head = std::clamp<std::size_t>(head, 1, rest.size() - 1);
+      out.append(rest.substr(0, head));
+      out.push_back(' ');
+      rest.remove_prefix(head);
+    }
   }
+  return out;
 }
 
 std::vector<LineRange> BreakLines(const std::vector<std::string_view>& words, const Widths& widths,

@@ -8,9 +8,28 @@
 #include <string>
 
 #include "platform/automation.h"
+#include "platform/collection.h"
 #include "platform/xml/document.h"
 
 namespace platform::xml {
+
+class NodeListObject;
+
+// The document a node belongs to, as its ownerDocument gives it.
+class DocumentObject : public platform::Object {
+ public:
+  explicit DocumentObject(Document document) : document_(std::move(document)) {}
+  const platform::ClassInfo& Class() const override;
+  const Document& document() const { return document_; }
+
+  std::string xml() const { return document_.xml(); }
+  std::shared_ptr<class NodeObject> documentElement() const;
+  std::shared_ptr<NodeListObject> childNodes() const;
+  void Save(const std::string& path) const { document_.Save(path); }
+
+ private:
+  Document document_;
+};
 
 class NodeObject : public platform::Object {
  public:
@@ -26,6 +45,7 @@ class NodeObject : public platform::Object {
   std::string xml() const { return node_.xml(); }
   std::shared_ptr<class NodeListObject> childNodes() const;
   std::shared_ptr<class NodeListObject> attributes() const;
+  std::shared_ptr<DocumentObject> ownerDocument() const;
 
  private:
   Node node_;
@@ -38,8 +58,10 @@ class NodeListObject : public platform::Object {
   const NodeList& list() const { return list_; }
 
   std::int32_t length() const { return static_cast<std::int32_t>(list_.length()); }
-  // 0-based; Nothing when out of range.
+  // 0-based; Nothing when out of range. The default member, so list(i) works.
   std::shared_ptr<NodeObject> item(std::int32_t index) const;
+  // The nodes to enumerate, in document order.
+  std::shared_ptr<platform::Collection> NewEnum() const;
 
  private:
   NodeList list_;

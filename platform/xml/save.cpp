@@ -37,6 +37,11 @@ bool FolderExists(const std::string& folder) {
 
 void WriteFileReplacing(const std::string& path, std::string_view data) {
   if (path.empty()) platform::RaiseErrno(ENOENT, kSource);
+  // A read-only file is not replaced, as on Windows, although the folder would
+  // let the rename through.
+  struct stat target {};
+  if (::lstat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) && (target.st_mode & S_IWUSR) == 0)
+    Fail(EACCES, FolderOf(path));
   // Owner-only: saved requests may hold a password. The file is written
   // without a name and renamed into place, so nothing is left behind when
   // the process is stopped half-way.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <numeric>
+#include <ostream>
 #include <set>
 
 #include "barcode_support.h"
@@ -40,6 +42,11 @@ struct ValuesCase {
   std::vector<int> values;
 };
 
+struct DecodeCase {
+  std::string text;
+  Code128Set set;
+};
+
 class Code128ValuesTest : public ::testing::TestWithParam<ValuesCase> {};
 
 TEST_P(Code128ValuesTest, GivesTheSymbolValues) {
@@ -62,6 +69,33 @@ INSTANTIATE_TEST_SUITE_P(
         // Any other code set is code set B, start symbol included.
         ValuesCase{"A1", static_cast<Code128Set>(0), {104, 33, 17, 68, 106}},
         ValuesCase{"A1", static_cast<Code128Set>(7), {104, 33, 17, 68, 106}}));
+
+// A readable test name from a payload: letters and digits kept, anything else "_".
+std::string Readable(std::string_view text, Code128Set set) {
+  std::string name;
+  for (char c : text) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return (name.empty() ? "Empty" : name) + "_Set" + std::to_string(static_cast<int>(set));
+}
+
+// Listings name the row by its payload, never by its bytes.
+void PrintTo(const ValuesCase& row, std::ostream* out) { *out << Readable(row.text, row.set); }
+void PrintTo(const DecodeCase& row, std::ostream* out) { *out << Readable(row.text, row.set); }
+
+// In code set C whatever is not a pair of digits goes out in code set B, and
+// two pairs or more bring code set C back.
+INSTANTIATE_TEST_SUITE_P(
+    Fixups, Code128ValuesTest,
+    ::testing::Values(
+        ValuesCase{"AB", Code128Set::C, {105, 100, 33, 34, (105 + 100 + 2 * 33 + 3 * 34) % 103, 106}},
+        ValuesCase{"1A", Code128Set::C, {105, 100, 17, 33, (105 + 100 + 2 * 17 + 3 * 33) % 103, 106}},
+        ValuesCase{"12AB3456",
+                   Code128Set::C,
+                   {105, 12, 100, 33, 34, 99, 34, 56,
+                    (105 + 12 + 2 * 100 + 3 * 33 + 4 * 34 + 5 * 99 + 6 * 34 + 7 * 56) % 103, 106}},
+        ValuesCase{"A12B", Code128Set::C, {105, 100, 33, 17, 18, 34, (105 + 100 + 66 + 51 + 72 + 170) % 103, 106}},
+        // A character without a value in code set B costs no switch.
+        ValuesCase{"12\x01" "34", Code128Set::C, {105, 12, 34, (105 + 12 + 68) % 103, 106}}),
+    [](const auto& info) { return Readable(info.param.text, info.param.set); });
 
 TEST(Code128, EmptyTextInCodeSetBIsStartCheckAndStop) {
   const std::string modules = Code128Modules("", Code128Set::B);
@@ -89,11 +123,6 @@ TEST(Code128, WeightedValueAbove32767Overflows) {
   EXPECT_NO_THROW(Code128Values(std::string(2000, ' ')));
 }
 
-struct DecodeCase {
-  std::string text;
-  Code128Set set;
-};
-
 class Code128DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Code128DecodeTest, ZxingReadsTheText) {
@@ -119,6 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"987654321", Code128Set::C},
                       DecodeCase{"7", Code128Set::C},
                       DecodeCase{"A1", static_cast<Code128Set>(0)}));
+
+INSTANTIATE_TEST_SUITE_P(Fixups, Code128DecodeTest,
+                         ::testing::Values(DecodeCase{"AB", Code128Set::C}, DecodeCase{"12AB3456", Code128Set::C},
+                                           DecodeCase{"A1B2C3", Code128Set::C}, DecodeCase{"0042X7", Code128Set::C},
+                                           DecodeCase{"T1234567890123", Code128Set::C}),
+                         [](const auto& info) { return Readable(info.param.text, info.param.set); });
 
 TEST(Code128, EqualsZintForTextWithLowerCaseLetters) {
   for (std::string text : {"Hello, world!", "abc-XYZ_~{}", "receta electronica", "a"}) {

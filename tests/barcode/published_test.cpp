@@ -1,12 +1,17 @@
 // The published classes, called by member name as late-bound callers call them.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include <functional>
+
 #include "barcode_support.h"
 #include "pdf/barcode/barcode128.h"
 #include "pdf/barcode/code128.h"
 #include "pdf/barcode/cp1252.h"
 #include "pdf/barcode/cpdf417.h"
 #include "pdf/barcode/pdf417.h"
+#include "platform/collection.h"
 #include "tests/support/error_of.h"
 
 namespace barcode {
@@ -179,7 +184,7 @@ TEST(BarCode128, GenerarBarrasDrawsOneLinePerModuleAndReadsBack) {
   // X and Y given, density 2, height 40, text printed.
   Variant result = bc->Call("GenerarBarras", text, Variant(surface), cC128_B, 10.0, 20.0, 2.0, 40.0, true, "Arial",
                             std::int16_t{9});
-  EXPECT_FALSE(result.ToBool());
+  EXPECT_TRUE(result.ToBool());
   EXPECT_EQ(surface->drawWidth, 1);
 
   const std::string widths = Code128Modules(text);
@@ -326,6 +331,77 @@ TEST(CPDF417, CodigoPDFByName) {
   // Rows or the empty text: always a text, never Empty.
   for (const char* text : {"AB", ""}) EXPECT_EQ(pdf->Call("CodigoPDF", text).Type(), platform::VarType::String) << text;
 }
+
+// Calls a late-bound caller makes on the encoder, row by row: the runtime
+// error each ends in (0 for none); a row may check what it got as well.
+struct EncoderCase {
+  std::string name;
+  std::function<void(BarCode128&)> call;
+  std::int32_t error;
+};
+
+// Listings name the row, never its bytes.
+void PrintTo(const EncoderCase& row, std::ostream* out) { *out << row.name; }
+
+class PublishedEncoder : public ::testing::TestWithParam<EncoderCase> {};
+
+TEST_P(PublishedEncoder, EndsInItsRuntimeError) {
+  auto bc = std::make_shared<BarCode128>();
+  EXPECT_EQ(ErrorOf([&] { GetParam().call(*bc); }), GetParam().error);
+}
+
+// The entry of a table position, as a caller reaches it.
+std::shared_ptr<platform::Object> Entry(BarCode128& bc, std::int32_t position) {
+  return bc.Get("Tabla").As<platform::Object>()->Get("Item", position).As<platform::Object>();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixups, PublishedEncoder,
+    ::testing::Values(
+        // Each weighted value of the check is a 16-bit integer, as in the encoder: "~" (94) x 349 > 32767.
+        EncoderCase{"TextoCheckPastSixteenBits", [](BarCode128& bc) { bc.Call("Texto", std::string(7000, '~'), cC128_B); }, 6},
+        EncoderCase{"TextoCheckAtTheLimit", [](BarCode128& bc) { bc.Call("Texto", std::string(348, '~'), cC128_B); }, 0},
+        EncoderCase{"TextoPairsPastSixteenBits", [](BarCode128& bc) { bc.Call("Texto", std::string(7000, '9'), cC128_C); }, 6},
+        EncoderCase{"TextoBlanksNeverOverflow", [](BarCode128& bc) { bc.Call("Texto", std::string(40000, ' '), cC128_B); }, 0},
+        EncoderCase{"GenerarBarrasTrueOnceDrawn",
+                    [](BarCode128& bc) {
+                      auto surface = std::make_shared<BareSurface>();
+                      EXPECT_TRUE(bc.Call("GenerarBarras", "A1", Variant(surface)).ToBool());
+                      EXPECT_GT(surface->lines, 0);
+                    },
+                    0},
+        // The encoder reads the table as it stands, after every change.
+        EncoderCase{"BarrasSeesAnEditedEntry",
+                    [](BarCode128& bc) {
+                      EXPECT_EQ(bc.Call("Barras", "Z").ToString(), Code128Modules("Z"));
+                      Entry(bc, 34)->Put("Código", Variant("Z"));  // the entry of "A", value 33
+                      EXPECT_EQ(bc.Call("Barras", "Z").ToString(), Code128Modules("A"));
+                      EXPECT_EQ(bc.Call("Barras", "A").ToString(), Code128Modules(""));
+                      Entry(bc, 107)->Put("Patrón", Variant("1111111"));
+                      EXPECT_TRUE(bc.Call("Barras", "").ToString().ends_with("1111111"));
+                    },
+                    0},
+        EncoderCase{"BarrasSeesARemovedEntry",
+                    [](BarCode128& bc) {
+                      bc.Get("Tabla").As<platform::Object>()->Call("Remove", 107);
+                      bc.Call("Barras", "A");
+                    },
+                    9},
+        EncoderCase{"BarrasSeesTheSecondTableOfAnotherInit",
+                    [](BarCode128& bc) {
+                      bc.Call("InicializarTabla");
+                      EXPECT_EQ(bc.Get("Tabla").As<platform::Object>()->Get("Count").ToLong(), 214);
+                      EXPECT_EQ(bc.Call("Barras", "A1").ToString(), Code128Modules("A1"));
+                    },
+                    0},
+        EncoderCase{"EnumerationLeavesTheTableAlone",
+                    [](BarCode128& bc) {
+                      auto items = bc.Get("Tabla").As<platform::Object>()->Get("NewEnum").As<platform::Collection>();
+                      items->Remove(Variant(std::int32_t{34}));
+                      EXPECT_EQ(bc.Call("Barras", "A").ToString(), Code128Modules("A"));
+                    },
+                    0}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace barcode

@@ -1,8 +1,11 @@
 // The common base: logs, the error list, the handler and the small routines.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "common/error_list.h"
@@ -10,6 +13,7 @@
 #include "common/log.h"
 #include "common/routines.h"
 #include "common/system_errors.h"
+#include "platform/convert.h"
 #include "platform/module.h"
 #include "module_logs.h"
 #include "temp_app.h"
@@ -111,6 +115,85 @@ TEST(Errors, HandOverCopiesTheThreadsList) {
   EXPECT_EQ(own.Errores()->Count(), 0);
   EXPECT_EQ(common::SystemErrorText(32014), "No hay dispensaciones para dispensar");
 }
+
+// What reaches the error list, row by row: the number and the source of the
+// item that a handled procedure, or a caller of the published AddError, leaves.
+struct ListedErrorCase {
+  std::string name;
+  std::function<void()> run;
+  std::int32_t number;
+  std::string source;
+};
+
+// Listings name the row, never its bytes.
+void PrintTo(const ListedErrorCase& row, std::ostream* out) { *out << row.name; }
+
+class ListedError : public testing::TestWithParam<ListedErrorCase> {};
+
+TEST_P(ListedError, ReachesTheListWithItsSource) {
+  TempFolder folder;
+  ModuleLogs logs(folder);
+  common::objError().ResetErrorsCollection();
+  GetParam().run();
+  auto errors = common::objError().Errores();
+  ASSERT_EQ(errors->Count(), 1);
+  auto item = errors->Item(platform::Variant(std::int32_t{1})).As<common::CErrorItem>();
+  EXPECT_EQ(item->Number(), GetParam().number);
+  EXPECT_EQ(item->Source(), GetParam().source);
+  EXPECT_FALSE(item->Description().empty());
+}
+
+// The runtime's error object as a late-bound caller hands it over.
+class ErrObject : public platform::Object {
+ public:
+  const platform::ClassInfo& Class() const override {
+    static const auto info = platform::ClassInfo::Of<ErrObject>("ErrObject")
+                                 .Get("Number", &ErrObject::Number)
+                                 .Get("Description", &ErrObject::Description)
+                                 .Get("Source", &ErrObject::Source)
+                                 .Get("HelpFile", &ErrObject::HelpFile)
+                                 .Get("HelpContext", &ErrObject::HelpContext);
+    return info;
+  }
+  std::int32_t Number() const { return 70; }
+  std::string Description() const { return "Permiso denegado"; }
+  std::string Source() const { return "Dorvale"; }
+  std::string HelpFile() const { return "ayuda.hlp"; }
+  std::int32_t HelpContext() const { return 12; }
+};
+
+void Handled(std::function<void()> body) { common::StandardHandler("C.Proc", std::move(body)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixups, ListedError,
+    testing::Values(
+        // The platform's own errors name the module, as the runtime names its project.
+        ListedErrorCase{"TypeMismatchOfAConversion", [] { Handled([] { platform::ToInteger(std::string_view("x")); }); }, 13, "Interface"},
+        ListedErrorCase{"OverflowOfAConversion", [] { Handled([] { platform::ToInteger(40000.0); }); }, 6, "Interface"},
+        ListedErrorCase{"InvalidCallOfTheRuntime", [] { Handled([] { platform::Raise(5); }); }, 5, "Interface"},
+        ListedErrorCase{"FileErrorOfThePlatform", [] { Handled([] { platform::Raise(53); }); }, 53, "Interface"},
+        ListedErrorCase{"ComponentKeepsItsSource", [] { Handled([] { platform::Raise(70, "DOMDocument"); }); }, 70, "DOMDocument"},
+        ListedErrorCase{"OwnErrorKeepsItsProcedure",
+                        [] { Handled([] { common::RaiseSystemError(common::kErrNothingToDispense, "C.Own"); }); }, 32014,
+                        "C.Own"},
+        ListedErrorCase{"AddErrorPublished",
+                        [] {
+                          common::objError().Call("AddError", platform::Variant(std::make_shared<ErrObject>()));
+                          auto item = common::objError().Errores()->Item(platform::Variant(std::int32_t{1})).As<common::CErrorItem>();
+                          EXPECT_EQ(item->HelpFile(), "ayuda.hlp");
+                          EXPECT_EQ(item->HelpContext(), "12");
+                        },
+                        70, "Dorvale"},
+        ListedErrorCase{"AddErrorOfNothing",
+                        [] {
+                          try {
+                            common::objError().Call("AddError", platform::Variant(platform::ObjectRef()));
+                          } catch (const platform::Error& e) {
+                            common::RegisterError(e);
+                          }
+                        },
+                        91, "Interface"}),
+    [](const testing::TestParamInfo<ListedErrorCase>& info) { return info.param.name; });
 
 TEST(Routines, AddBackslashAndClearCollection) {
   EXPECT_EQ(common::AddBackslash("/opt/app"), "/opt/app/");

@@ -1,7 +1,12 @@
 // The runtime's conversions, as tables of text -> result or error.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <clocale>
+#include <cmath>
+#include <functional>
+#include <string>
 
 #include "platform/convert.h"
 #include "platform/error.h"
@@ -78,7 +83,7 @@ TEST(Convert, DatesParseAndFormat) {
     const char* formatted;  // "yyyymmdd", or nullptr when not a date
   } cases[] = {
       {"2024/03/07", "20240307"}, {"07/03/2024", "20240307"}, {"2024-03-07 10:20:30", "20240307"},
-      {"29/02/2024", "20240229"}, {"29/02/2023", nullptr},     {"2024/13/01", nullptr},
+      {"29/02/2024", "20240229"}, {"29/02/2023", nullptr},     {"2024/13/32", nullptr},
       {"", nullptr},              {"hoy", nullptr},            {"07/03/24", "20240307"},
       {"2024/03/07 25:00", nullptr},
   };
@@ -96,6 +101,97 @@ TEST(Convert, DatesParseAndFormat) {
   EXPECT_DOUBLE_EQ(*platform::MakeDate({1899, 12, 30}), 0.0);
   EXPECT_DOUBLE_EQ(*platform::MakeDate({2000, 1, 1}), 36526.0);
 }
+
+// One conversion as a caller meets it: its text result, or the error it raises.
+struct ConversionCase {
+  std::string name;
+  std::function<std::string()> convert;
+  int error;
+  std::string result = {};
+};
+
+// Listings name the row, never its bytes.
+void PrintTo(const ConversionCase& row, std::ostream* out) { *out << row.name; }
+
+class Conversion : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Conversion, GivesItsResultOrError) {
+  std::string got;
+  EXPECT_EQ(ErrorOf([&] { got = GetParam().convert(); }), GetParam().error);
+  if (GetParam().error == kOk) {
+    EXPECT_EQ(got, GetParam().result);
+  }
+}
+
+std::function<std::string()> ValOf(std::string text) {
+  return [text] { return platform::NumberToText(platform::Val(text)); };
+}
+// The number the numeric test reads, or "no".
+std::function<std::string()> NumericOf(std::string text) {
+  return [text] {
+    auto number = platform::ParseNumber(text);
+    EXPECT_EQ(platform::IsNumeric(text), number.has_value());
+    return number ? platform::NumberToText(*number) : "no";
+  };
+}
+// The date the date test reads, in `pattern`, or "no".
+std::function<std::string()> DateOf(std::string text, std::string pattern = "yyyymmdd") {
+  return [text, pattern] {
+    auto date = platform::ParseDate(text);
+    EXPECT_EQ(platform::IsDate(text), date.has_value());
+    return date ? platform::FormatDate(*date, pattern) : "no";
+  };
+}
+
+std::string ThisYear() { return platform::FormatDate(platform::Now(), "yyyy"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixups, Conversion,
+    testing::Values(
+        // Octal reading stops at the first digit octal lacks; a number past a double overflows.
+        ConversionCase{"ValOctalStopsAtEight", ValOf("&O128"), kOk, "10"},
+        ConversionCase{"ValOctal", ValOf("&O17"), kOk, "15"},
+        ConversionCase{"ValHexadecimal", ValOf("&H1F"), kOk, "31"},
+        ConversionCase{"ValPastADouble", ValOf("1e400"), 6},
+        ConversionCase{"ValNegativePastADouble", ValOf("-1e400"), 6},
+        ConversionCase{"ValBelowTheSmallestIsZero", ValOf("1e-400"), kOk, "0"},
+        // The numeric test takes a sign after the digits, blanks beside a sign, and parentheses.
+        ConversionCase{"NumericTrailingMinus", NumericOf("12-"), kOk, "-12"},
+        ConversionCase{"NumericTrailingPlus", NumericOf("12+"), kOk, "12"},
+        ConversionCase{"NumericBlankBeforeTrailingSign", NumericOf(" 12 - "), kOk, "-12"},
+        ConversionCase{"NumericBlankAfterLeadingSign", NumericOf("- 12.5"), kOk, "-12.5"},
+        ConversionCase{"NumericParentheses", NumericOf("(12)"), kOk, "-12"},
+        ConversionCase{"NumericBlanksInParentheses", NumericOf("( 7 )"), kOk, "-7"},
+        ConversionCase{"NotNumericTwoSigns", NumericOf("-12-"), kOk, "no"},
+        ConversionCase{"NotNumericSignInParentheses", NumericOf("(-12)"), kOk, "no"},
+        ConversionCase{"NotNumericEmptyParentheses", NumericOf("()"), kOk, "no"},
+        ConversionCase{"NotNumericLoneSign", NumericOf(" - "), kOk, "no"},
+        ConversionCase{"NotNumericPastADouble", NumericOf("1e400"), kOk, "no"},
+        ConversionCase{"IntegerOfTrailingSign", [] { return std::to_string(platform::ToInteger(std::string_view("7-"))); }, kOk, "-7"},
+        // Dates as a Spanish workstation reads them.
+        ConversionCase{"DateMonthFirstWhenDayCannotBeAMonth", DateOf("12/25/2026"), kOk, "20261225"},
+        ConversionCase{"DateYearDayMonth", DateOf("2024/13/01"), kOk, "20240113"},
+        ConversionCase{"DateDayMonthStaysFirst", DateOf("05/04/2026"), kOk, "20260405"},
+        ConversionCase{"DateNeitherOrder", DateOf("13/13/2026"), kOk, "no"},
+        ConversionCase{"DateTimeOnly", DateOf("10:30", "yyyy/mm/dd hh:nn:ss"), kOk, "1899/12/30 10:30:00"},
+        ConversionCase{"DateTimeOnlyWithSeconds", DateOf(" 23:59:59 ", "hh:nn:ss"), kOk, "23:59:59"},
+        ConversionCase{"DateTimePastTheDay", DateOf("24:00"), kOk, "no"},
+        ConversionCase{"DateSpanishMonth", DateOf("17 diciembre 2026"), kOk, "20261217"},
+        ConversionCase{"DateSpanishAbbreviation", DateOf("17-dic-2026"), kOk, "20261217"},
+        ConversionCase{"DateSpanishSetiembre", DateOf("1 setiembre 26"), kOk, "20260901"},
+        ConversionCase{"DateEnglishMonthFirst", DateOf("Dec 17, 2026"), kOk, "20261217"},
+        ConversionCase{"DateEnglishMonth", DateOf("17 DECEMBER 2026 08:15", "yyyymmdd hh:nn"), kOk, "20261217 08:15"},
+        ConversionCase{"DateMonthNameWithoutYear", DateOf("17 ene"), kOk, ThisYear() + "0117"},
+        ConversionCase{"DateUnknownMonthName", DateOf("17 brumario 2026"), kOk, "no"},
+        ConversionCase{"DateMonthNameBadDay", DateOf("31 feb 2026"), kOk, "no"},
+        // A serial past the date type's years is an overflow, never undefined behaviour.
+        ConversionCase{"DateSerialPastTheYears", [] { return Variant::Date(1e300).ToString(); }, 6},
+        ConversionCase{"DoubleAsDatePastTheYears", [] { return std::to_string(Variant(1e300).ToDate()); }, 6},
+        ConversionCase{"FormatPastTheYears", [] { return platform::FormatDate(-1e300, "yyyy"); }, 6},
+        ConversionCase{"FormatNotANumber", [] { return platform::FormatDate(std::nan(""), "yyyy"); }, 6},
+        ConversionCase{"DateLastDay", [] { return platform::FormatDate(Variant(2958465.5).ToDate(), "yyyymmdd hh"); }, kOk, "99991231 12"},
+        ConversionCase{"DateFirstDay", [] { return platform::FormatDate(-657434.0, "yyyymmdd"); }, kOk, "01000101"}),
+    [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
 
 TEST(Convert, NoLocaleDependence) {
   const char* previous = std::setlocale(LC_ALL, "de_DE.UTF-8");  // a comma-decimal locale, when present

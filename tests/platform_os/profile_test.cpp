@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
 
@@ -23,6 +24,9 @@ struct ReadCase {
   const char* key;
   std::string expected;  // read with default "dflt"
 };
+
+// Listings name the row, never its bytes.
+void PrintTo(const ReadCase& row, std::ostream* out) { *out << row.name; }
 
 class ProfileRead : public testing::TestWithParam<ReadCase> {};
 
@@ -69,6 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CutTo254", "[S]\nK=" + k300 + "\n", "S", "K", k300.substr(0, 254)},
         ReadCase{"CutCountsCharacters", "[S]\nK=" + kEnye300 + "\n", "S", "K", kEnye300.substr(0, 508)},
         ReadCase{"QuotesGoBeforeTheCut", "[S]\nK=\"" + k300 + "\"\n", "S", "K", k300.substr(0, 254)}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// A CR alone ends a line, as the Windows profile functions read such files.
+INSTANTIATE_TEST_SUITE_P(
+    Fixups, ProfileRead,
+    testing::Values(ReadCase{"CrOnly", "[S]\rA=1\rK=v\r", "S", "K", "v"},
+                    ReadCase{"CrOnlySectionAfterSection", "[T]\rK=1\r[S]\rK=2\r", "S", "K", "2"},
+                    ReadCase{"CrOnlyValueEndsAtTheCr", "[S]\rK=a b\rL=c", "S", "K", "a b"},
+                    ReadCase{"CrOnlyCommentIsItsOwnLine", "[S]\r;note\rK=v", "S", "K", "v"},
+                    ReadCase{"MixedLineEnds", "[S]\r\nA=1\rK=v\nL=w\r\n", "S", "L", "w"}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(ProfileReadOther, MissingFileGivesDefault) {

@@ -2,6 +2,11 @@
 // back, and what went over the wire.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include <filesystem>
+#include <functional>
+
 #include "platform/soap/client.h"
 #include "query_fixture.h"
 
@@ -252,5 +257,56 @@ TEST(QueryService, AWrongArgumentFailsTheQueryNotTheCaller) {
   }
   EXPECT_TRUE(q.Operations().empty());
 }
+
+}  // namespace
+
+// Which text an error of the query carries, row by row: only an error of the
+// SOAP call takes the client's fault detail; the detail of an earlier call on
+// the same object never renames a later error.
+namespace {
+
+struct ErrorTextCase {
+  const char* name;
+  std::function<Outcome(QueryApp&, platform::ObjectRef)> second;  // after a faulted call on the object
+  std::int32_t number;
+  const char* description;
+};
+
+// Listings name the row, never its bytes.
+void PrintTo(const ErrorTextCase& row, std::ostream* out) { *out << row.name; }
+
+class QueryErrorText : public testing::TestWithParam<ErrorTextCase> {};
+
+TEST_P(QueryErrorText, OnlyTheCallTakesTheDetail) {
+  QueryApp q("[patient 1111]\nprescription = 1;20240101;650671;1;0;0\nfault = Fallo interno\ndetail = Base de datos caida\n");
+  platform::ObjectRef initiator = q.NewInitiator();
+  Outcome first = q.Query("1111", std::nullopt, initiator);
+  ASSERT_EQ(first.ErrorNumbers(), std::vector<std::int32_t>{platform::soap::err::kFault});
+  EXPECT_EQ(first.errors.back().description, "Base de datos caida");
+  Outcome second = GetParam().second(q, initiator);
+  ASSERT_FALSE(second.errors.empty());
+  EXPECT_EQ(second.errors.back().number, GetParam().number);
+  EXPECT_EQ(second.errors.back().description, GetParam().description);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixups, QueryErrorText,
+    testing::Values(
+        ErrorTextCase{"SecondFaultTakesItsDetail",
+                      [](QueryApp& q, platform::ObjectRef initiator) { return q.Query("1111", std::nullopt, initiator); },
+                      platform::soap::err::kFault, "Base de datos caida"},
+        ErrorTextCase{"FailedSaveKeepsItsOwnText",
+                      [](QueryApp& q, platform::ObjectRef initiator) {
+                        auto keys = q.Keys();
+                        keys["Initiator"]["GuardarPeticionSOAP"] = "1";
+                        q.WriteIni(keys);
+                        std::filesystem::create_directory(q.App() / "Initiator.xml");
+                        return q.Query("1111", std::nullopt, initiator);
+                      },
+                      75, "Error de acceso a ruta o archivo"},
+        ErrorTextCase{"BlankTisKeepsItsOwnText",
+                      [](QueryApp& q, platform::ObjectRef initiator) { return q.Query("", std::nullopt, initiator); },
+                      32014, "Alguno de los argumentos de entrada a la función están en blanco"}),
+    [](const testing::TestParamInfo<ErrorTextCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

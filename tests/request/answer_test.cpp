@@ -2,8 +2,14 @@
 // and the internal answers.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include <functional>
+
 #include "interface/config.h"
+#include "interface/resp_error.h"
 #include "interface/respuesta_peticion.h"
+#include "platform/xml/objects.h"
 #include "platform/xml/document.h"
 #include "common/error_list.h"
 #include "request_env.h"
@@ -209,3 +215,70 @@ TEST(SingleAnswer, LateBound) {
   EXPECT_EQ(answer->Get("DatosValidos"), platform::Variant(true));
   EXPECT_THROW(answer->Put("DispensacionRealizada", platform::Variant(true)), platform::Error);
 }
+
+// The answer classes called late-bound with a node list of Nothing, and with
+// their collections replaced by Nothing: row by row, the error that reaches
+// the caller (0 for none) and what the object's list of errors says.
+namespace {
+
+struct NothingCase {
+  std::string name;
+  std::function<void()> call;
+  std::int32_t error;
+  std::vector<std::int32_t> listed = {};
+};
+
+// Listings name the row, never its bytes.
+void PrintTo(const NothingCase& row, std::ostream* out) { *out << row.name; }
+
+class AnswerGivenNothing : public testing::TestWithParam<NothingCase> {};
+
+TEST_P(AnswerGivenNothing, EndsAsTheRuntimeWould) {
+  ModuleEnv env;
+  common::objError().ResetErrorsCollection();
+  std::int32_t got = 0;
+  try {
+    GetParam().call();
+  } catch (const platform::Error& e) {
+    got = e.Number;
+  }
+  EXPECT_EQ(got, GetParam().error);
+  EXPECT_EQ(ErrorNumbers(), GetParam().listed);
+}
+
+const platform::Variant kNothing{platform::ObjectRef()};
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixups, AnswerGivenNothing,
+    testing::Values(
+        // FromXML handles the runtime's 91 itself: False, 91 listed, no end event.
+        NothingCase{"FromXMLOfNothing",
+                    [] {
+                      auto answer = std::make_shared<CRespuestaPeticion>();
+                      std::vector<std::string> events;
+                      answer->Advise([&](std::string_view name, std::span<platform::Variant>) { events.emplace_back(name); });
+                      EXPECT_EQ(answer->Call("FromXML", kNothing), platform::Variant(false));
+                      EXPECT_EQ(events, (Texts_{"onBeforeTransformFromXML"}));
+                    },
+                    0, {91}},
+        NothingCase{"FromXMLOfAnEmptyList",
+                    [] {
+                      auto answer = std::make_shared<CRespuestaPeticion>();
+                      auto empty = std::make_shared<platform::xml::NodeListObject>(platform::xml::NodeList());
+                      EXPECT_EQ(answer->Call("FromXML", platform::Variant(empty)), platform::Variant(true));
+                    },
+                    0},
+        // createResp has no handler: the 91 reaches its caller and nothing is listed.
+        NothingCase{"CreateRespOfNothing",
+                    [] { std::make_shared<dispensing::CRespError>()->Call("createResp", kNothing); }, 91},
+        NothingCase{"CollectionSetToNothingIsMadeAnew",
+                    [] {
+                      auto answer = std::make_shared<CRespuestaPeticion>();
+                      answer->Put("m_colTextoAviso", kNothing);
+                      EXPECT_EQ(answer->Get("m_colTextoAviso").As<platform::Collection>()->Count(), 0);
+                      EXPECT_NE(answer->ToString().find("xsd:string[0]"), std::string::npos);
+                    },
+                    0}),
+    [](const testing::TestParamInfo<NothingCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,11 +1,16 @@
 // The XML document object: parsing defaults, hostile texts, node lifetime,
 // saving and loading.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
+#include "platform/collection.h"
 #include "platform/error.h"
 #include "platform/xml/document.h"
 #include "platform/xml/objects.h"
@@ -256,3 +261,104 @@ TEST(XmlDocument, NodeListsCrossLateBoundCalls) {
   EXPECT_FALSE(list->Call("item", std::int32_t{5}).ToObject());
   EXPECT_EQ(items->list().item(1).text(), "B");
 }
+
+// What a caller of the document component meets, row by row: the runtime
+// error it ends in (0 for none); a row may check what it got as well.
+namespace {
+
+struct XmlCallCase {
+  std::string name;
+  std::function<void(const fs::path& folder)> call;
+  std::int32_t error;
+};
+
+// Listings name the row, never its bytes.
+void PrintTo(const XmlCallCase& row, std::ostream* out) { *out << row.name; }
+
+class XmlCalls : public ::testing::TestWithParam<XmlCallCase> {
+ protected:
+  void SetUp() override { folder_ = testsupport::MakeScratchFolder("velmora-xml"); }
+  void TearDown() override {
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(folder_);
+  }
+  fs::path folder_;
+};
+
+TEST_P(XmlCalls, EndsInItsRuntimeError) {
+  std::int32_t got = 0;
+  try {
+    GetParam().call(folder_);
+  } catch (const platform::Error& e) {
+    got = e.Number;
+  }
+  EXPECT_EQ(got, GetParam().error);
+}
+
+xml::Document Parsed(const char* text) {
+  xml::Document doc;
+  EXPECT_TRUE(doc.loadXML(text));
+  return doc;
+}
+
+std::shared_ptr<xml::NodeListObject> Children(const char* text) {
+  return std::make_shared<xml::NodeListObject>(Parsed(text).documentElement().childNodes());
+}
+
+// A file without owner write is read-only: Save fails and leaves it as it was.
+void SaveOntoReadOnly(const fs::path& folder) {
+  const std::string path = (folder / "a.xml").string();
+  std::ofstream(path) << "<old/>";
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+  try {
+    Parsed("<new/>").Save(path);
+  } catch (...) {
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<old/>");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary left";
+    throw;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixups, XmlCalls,
+    ::testing::Values(
+        XmlCallCase{"SaveOntoReadOnlyFile", SaveOntoReadOnly, 70},
+        XmlCallCase{"SaveOntoWritableFile",
+                    [](const fs::path& folder) {
+                      std::ofstream((folder / "a.xml").string()) << "<old/>";
+                      Parsed("<new/>").Save((folder / "a.xml").string());
+                    },
+                    0},
+        XmlCallCase{"NodeOwnerDocument",
+                    [](const fs::path& folder) {
+                      auto node = Children("<r><a>1</a><b>2</b></r>")->Call("item", std::int32_t{1}).As<xml::NodeObject>();
+                      auto owner = node->Get("ownerDocument").As<xml::DocumentObject>();
+                      ASSERT_TRUE(owner);
+                      EXPECT_EQ(owner->Get("documentElement").As<xml::NodeObject>()->Get("nodeName").ToString(), "r");
+                      EXPECT_EQ(owner->Get("childNodes").As<xml::NodeListObject>()->Get("length").ToLong(), 1);
+                      owner->Call("Save", (folder / "whole.xml").string());
+                      xml::Document back;
+                      ASSERT_TRUE(back.Load((folder / "whole.xml").string()));
+                      EXPECT_EQ(back.documentElement().childNodes().length(), 2u);
+                    },
+                    0},
+        XmlCallCase{"NodeListItemIsTheDefault",
+                    [](const fs::path&) {
+                      auto list = Children("<r><a>1</a><b>2</b></r>");
+                      EXPECT_EQ(list->Get("", std::int32_t{1}).As<xml::NodeObject>()->Get("text").ToString(), "2");
+                      EXPECT_FALSE(list->Get("", std::int32_t{2}).ToObject());
+                    },
+                    0},
+        XmlCallCase{"NodeListEnumerates",
+                    [](const fs::path&) {
+                      std::string names;
+                      auto nodes = Children("<r><a/><b/><c/></r>")->Get("NewEnum").As<platform::Collection>();
+                      for (const platform::Variant& node : *nodes)
+                        names += node.As<xml::NodeObject>()->Get("nodeName").ToString();
+                      EXPECT_EQ(names, "abc");
+                    },
+                    0}),
+    [](const ::testing::TestParamInfo<XmlCallCase>& info) { return info.param.name; });
+
+}  // namespace
