@@ -1,12 +1,11 @@
 // The runtime's conversions, as tables of text -> result or error.
 #include <gtest/gtest.h>
 
-#include <clocale>
-
 #include "platform/convert.h"
 #include "platform/error.h"
 #include "platform/variant.h"
 #include "tests/support/error_of.h"
+#include "tests/support/scoped_locale.h"
 
 using platform::Variant;
 using testsupport::ErrorOf;
@@ -98,11 +97,13 @@ TEST(Convert, DatesParseAndFormat) {
 }
 
 TEST(Convert, NoLocaleDependence) {
-  const char* previous = std::setlocale(LC_ALL, "de_DE.UTF-8");  // a comma-decimal locale, when present
+  testsupport::ScopedLocale comma(testsupport::kCommaDecimalLocale);
+  ASSERT_EQ(testsupport::DecimalPoint(), ",");  // else this test would prove nothing
   EXPECT_EQ(platform::ToInteger(std::string_view("1.5")), 2);
   EXPECT_EQ(Variant(2.25).ToString(), "2.25");
   EXPECT_DOUBLE_EQ(platform::Val("3.75"), 3.75);
-  if (previous) std::setlocale(LC_ALL, "C");
+  EXPECT_TRUE(platform::IsNumeric("3.75"));
+  EXPECT_EQ(ErrorOf([] { platform::ToInteger(std::string_view("3,75")); }), 13);
 }
 
 TEST(Convert, VariantRules) {
