@@ -44,14 +44,16 @@ function(velmora_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # Test names come from the name generators of the parameterised tests, never
+  # from the printed parameter values (raw bytes, heap addresses).
   # Rows instantiated under the prefix "Fixups" carry a second label, so that
   # that set of mends can run on its own; every test is registered once. The
   # second label is added by a script of our own, since a list of labels does
   # not survive gtest_discover_tests' properties.
   gtest_discover_tests(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-                       DISCOVERY_TIMEOUT 60 TEST_FILTER "*-Fixups/*")
+                       DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "*-Fixups/*")
   gtest_discover_tests(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-                       DISCOVERY_TIMEOUT 60 TEST_FILTER "Fixups/*" TEST_LIST ${name}_fixups)
+                       DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "Fixups/*" TEST_LIST ${name}_fixups)
   set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_fixups_labels.cmake)
   file(WRITE ${labels_script}
        "foreach(test IN LISTS ${name}_fixups)\n"

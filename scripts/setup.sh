@@ -13,6 +13,8 @@ packages=(
   qt6-base-dev libcpp-httplib-dev
   # real peers the tests talk to
   softhsm2 opensc p11-kit-modules openssl qpdf poppler-utils mupdf-tools libzxing-dev zint libzint-dev xvfb tinyproxy curl
+  # locale sources: tests build comma-decimal and Turkish locales with localedef
+  locales
   # barcode font generator
   python3-fonttools
 )

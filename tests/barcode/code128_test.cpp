@@ -8,12 +8,23 @@
 #include "barcode_support.h"
 #include "pdf/barcode/code128.h"
 #include "platform/error.h"
+#include "tests/support/test_names.h"
 
 namespace barcode {
 namespace {
 
 using barcode_test::DecodeCode128;
 using barcode_test::WidthsToModules;
+
+// "SetB" and so on, for the names of table rows.
+std::string SetName(Code128Set set) {
+  switch (set) {
+    case Code128Set::A: return "SetA";
+    case Code128Set::B: return "SetB";
+    case Code128Set::C: return "SetC";
+  }
+  return "Set" + std::to_string(static_cast<int>(set));
+}
 
 int Sum(std::string_view widths) {
   return std::accumulate(widths.begin(), widths.end(), 0, [](int s, char c) { return s + (c - '0'); });
@@ -68,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValuesCase{"12345", Code128Set::C, {105, 12, 34, 100, 21, (105 + 12 + 68 + 300 + 84) % 103, 106}},
         // Any other code set is code set B, start symbol included.
         ValuesCase{"A1", static_cast<Code128Set>(0), {104, 33, 17, 68, 106}},
-        ValuesCase{"A1", static_cast<Code128Set>(7), {104, 33, 17, 68, 106}}));
+        ValuesCase{"A1", static_cast<Code128Set>(7), {104, 33, 17, 68, 106}}),
+    testsupport::NameBy<ValuesCase>([](const ValuesCase& c) { return SetName(c.set) + "_" + c.text; }));
 
 // A readable test name from a payload: letters and digits kept, anything else "_".
 std::string Readable(std::string_view text, Code128Set set) {
@@ -147,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"9876543210", Code128Set::C},
                       DecodeCase{"987654321", Code128Set::C},
                       DecodeCase{"7", Code128Set::C},
-                      DecodeCase{"A1", static_cast<Code128Set>(0)}));
+                      DecodeCase{"A1", static_cast<Code128Set>(0)}),
+    testsupport::NameBy<DecodeCase>([](const DecodeCase& c) { return SetName(c.set) + "_" + c.text; }));
 
 INSTANTIATE_TEST_SUITE_P(Fixups, Code128DecodeTest,
                          ::testing::Values(DecodeCase{"AB", Code128Set::C}, DecodeCase{"12AB3456", Code128Set::C},

@@ -7,6 +7,7 @@
 #include "pdf/barcode/barcode_font.h"
 #include "pdf/barcode/pdf417.h"
 #include "pdf/barcode/pdf417_internal.h"
+#include "tests/support/test_names.h"
 
 namespace barcode {
 namespace {
@@ -130,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Shifts: one upper letter among lower ones, one punctuation mark in upper.
         CompactionCase{"abCd", {27 * 30 + 0, 1 * 30 + 27, 2 * 30 + 3}},
         CompactionCase{"A!B", {0 * 30 + 29, 10 * 30 + 1}},
-        CompactionCase{"a\tb", {27 * 30 + 0, 29 * 30 + 12, 1 * 30 + 29}}));
+        CompactionCase{"a\tb", {27 * 30 + 0, 29 * 30 + 12, 1 * 30 + 29}}),
+    testsupport::NameBy<CompactionCase>([](const CompactionCase& c) { return c.text; }));
 
 TEST(Pdf417, TextCompactionWritesEveryCharacterOfTheTextClass) {
   for (int c = 0; c < 256; ++c) {

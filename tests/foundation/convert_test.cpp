@@ -12,6 +12,7 @@
 #include "platform/error.h"
 #include "platform/variant.h"
 #include "tests/support/error_of.h"
+#include "tests/support/scoped_locale.h"
 
 using platform::Variant;
 using testsupport::ErrorOf;
@@ -194,11 +195,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
 
 TEST(Convert, NoLocaleDependence) {
-  const char* previous = std::setlocale(LC_ALL, "de_DE.UTF-8");  // a comma-decimal locale, when present
+  testsupport::ScopedLocale comma(testsupport::kCommaDecimalLocale);
+  ASSERT_EQ(testsupport::DecimalPoint(), ",");  // else this test would prove nothing
   EXPECT_EQ(platform::ToInteger(std::string_view("1.5")), 2);
   EXPECT_EQ(Variant(2.25).ToString(), "2.25");
   EXPECT_DOUBLE_EQ(platform::Val("3.75"), 3.75);
-  if (previous) std::setlocale(LC_ALL, "C");
+  EXPECT_TRUE(platform::IsNumeric("3.75"));
+  EXPECT_EQ(ErrorOf([] { platform::ToInteger(std::string_view("3,75")); }), 13);
 }
 
 TEST(Convert, VariantRules) {

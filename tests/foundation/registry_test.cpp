@@ -41,13 +41,23 @@ TEST(Registry, GlobalObjectIsCreatedOnceAndShared) {
 }
 
 TEST(Registry, ModulesExportOnlyTheirFactory) {
+  testsupport::TempFolder scratch;
   for (const char* module : {"Interface.so", "Initiator.so"}) {
+    // nm on its own, so that its failure cannot pass for an empty list.
+    const std::string symbols = scratch / (std::string(module) + ".symbols");
+    ASSERT_EQ(testsupport::Run(std::string("nm -DC --defined-only '") + VELMORA_APP_DIR + "/" + module + "' >'" +
+                               symbols + "'"),
+              0)
+        << "nm cannot list " << module;
+    const std::string listed = testsupport::ReadFile(symbols);
+    ASSERT_NE(listed.find(" VelmoraModule\n"), std::string::npos) << module << " exports no factory";
     // The standard library's weak template copies are exported as they always are; none of ours may be.
-    // Besides the factory, a module may offer the entry through which a host installs its message pump.
-    std::string command = std::string("nm -DC --defined-only '") + VELMORA_APP_DIR + "/" + module +
-                          "' | grep -v -E ' (VelmoraModule|VelmoraSetMessagePump)$' | grep -v -E ' (std::|__gnu_cxx::|typeinfo for std::|"
-                          "typeinfo name for std::|vtable for std::|operator)' | grep -q .";
-    EXPECT_NE(testsupport::Run(command), 0) << module << " exports more than its factory";
+    // Besides the factory, a module may offer the entry through which a host hands it its hooks.
+    const std::string ours = scratch / (std::string(module) + ".ours");
+    testsupport::Run("grep -v -E ' (VelmoraModule|VelmoraServeHost|VelmoraSetMessagePump)$' '" + symbols +
+                     "' | grep -v -E ' (std::|__gnu_cxx::|typeinfo for std::|typeinfo name for std::|"
+                     "vtable for std::|operator)' >'" + ours + "'");
+    EXPECT_EQ(testsupport::ReadFile(ours), "") << module << " exports more than its factory";
   }
 }
 

@@ -1,12 +1,14 @@
 // Page content: the number forms and the exact lines every operator writes.
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "pdf/writer/cpdf.h"
 #include "pdf/writer/numbers.h"
 #include "pdf_tools.h"
+#include "tests/support/scoped_locale.h"
 
 using pdf::cPDF;
 using pdftest::Lines;
@@ -58,22 +60,20 @@ TEST(PdfNumbers, Colors) {
 }
 
 TEST(PdfNumbers, LocaleDoesNotChangeTheDecimalPoint) {
-  const char* chosen = nullptr;
-  for (const char* name : {"de_DE.UTF-8", "es_ES.UTF-8", "fr_FR.UTF-8", "C.UTF-8"})
-    if (std::setlocale(LC_ALL, name)) {
-      chosen = name;
-      break;
-    }
-  EXPECT_EQ(pdf::General(10.5), "10.5");
-  EXPECT_EQ(pdf::Fixed(10.5, 2), "10.50");
-  cPDF doc;
-  ASSERT_TRUE(doc.PDFCreate());
-  doc.NewPage(pdf::A4_Vertical);
-  doc.MoveTo(10.5, 0.25);
-  doc.PDFClose();
-  std::setlocale(LC_ALL, "C");
-  auto bytes = doc.GetPDFStream();
-  EXPECT_EQ(pdftest::PageContent(std::string(bytes.begin(), bytes.end())), "10.50 841.75 m\r") << chosen;
+  std::vector<std::uint8_t> bytes;
+  {
+    testsupport::ScopedLocale comma(testsupport::kCommaDecimalLocale);
+    ASSERT_EQ(testsupport::DecimalPoint(), ",");  // else this test would prove nothing
+    EXPECT_EQ(pdf::General(10.5), "10.5");
+    EXPECT_EQ(pdf::Fixed(10.5, 2), "10.50");
+    cPDF doc;
+    ASSERT_TRUE(doc.PDFCreate());
+    doc.NewPage(pdf::A4_Vertical);
+    doc.MoveTo(10.5, 0.25);
+    doc.PDFClose();
+    bytes = doc.GetPDFStream();
+  }
+  EXPECT_EQ(pdftest::PageContent(std::string(bytes.begin(), bytes.end())), "10.50 841.75 m\r");
 }
 
 namespace {

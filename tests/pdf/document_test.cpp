@@ -216,16 +216,18 @@ TEST(PdfDocument, TwoWritersOnOneThreadDoNotDisturbEachOther) {
   ASSERT_TRUE(b.PDFCreate());
   b.Fonts()->Add("F1", "Helvetica", pdf::Type1);
   b.NewPage(pdf::A4_Horizontal);
+  {
+    cPDF c;  // destroyed at once, while both are open: its end leaves them alone
+  }
   a.Fonts()->Add("F1", "Helvetica", pdf::Type1);
   a.PDFClose();
   b.WCode("Q");
   b.PDFClose();
   EXPECT_EQ(Bytes(a), ReadBytes(kGolden + "one_page_type1.pdf"));
+  EXPECT_EQ(b.PageCount(), 1);
   ExpectConsistentXref(Bytes(b));
   EXPECT_EQ(CheckPdfBytes(Bytes(b)), "");
-  {
-    cPDF c;  // destroyed at once: a third writer's end leaves others alone
-  }
+  EXPECT_NE(pdftest::PageContent(Bytes(b)).find("Q\r"), std::string::npos);
 }
 
 TEST(PdfDocument, FontLoadedWhilePageOpenFollowsThePage) {

@@ -13,7 +13,7 @@ namespace {
 
 const char* kSlowScenario = R"([service]
 ok_code = DISP_OK
-delay_ms = 4000
+delay_ms = 2000
 )";
 
 const char* kFaultScenario = R"([dispensing *]

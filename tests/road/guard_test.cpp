@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "road_fixture.h"
+#include "tests/support/test_names.h"
 
 using namespace roadtest;
 namespace fs = std::filesystem;
@@ -37,7 +38,8 @@ TEST_P(BadIdentifier, FailsWith32006AndWritesNoFile) {
             std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Road, BadIdentifier, ::testing::Values("P 1", "P\\1", "../P1", "P/1", "..", "P[1]"));
+INSTANTIATE_TEST_SUITE_P(Road, BadIdentifier, ::testing::Values("P 1", "P\\1", "../P1", "P/1", "..", "P[1]"),
+                         testsupport::NameBy<std::string>([](const std::string& id) { return id; }));
 
 TEST_F(Road, DisabledFacadeRefusesEveryRequest) {
   RoadApp& road = Start(kScenario, {{"Configuracion/GuardarPeticionSOAP", "abc"}});

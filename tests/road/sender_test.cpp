@@ -92,7 +92,7 @@ TEST_F(Road, OnlyAFallbackRecordMakesTheAnswerLate) {
 }
 
 TEST_F(Road, WithAuditingOffALateAnswerStaysMarkedInRecibidos) {
-  RoadApp& road = Start("[service]\ndelay_ms = 3500\n",
+  RoadApp& road = Start("[service]\ndelay_ms = 1500\n",
                         {{"Asincrono/PeticionTimeOut", "1"}, {"Seguimiento/Auditar", "0"}});
   auto answer = road.Single(road.Request("P1"));
   EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(False,3)");
