@@ -44,7 +44,8 @@ struct Reader {
     Fail("not a number: " + v);
   }
 
-  // Keys shared by every section that answers: answer, delay_ms, fault, detail.
+  // Keys shared by every section that answers: answer, delay_ms, fault,
+  // detail, references, references_first, oversize_mb.
   bool Misbehave(Misbehaviour& m, const std::string& key, const std::string& value) const {
     if (key == "answer") {
       if (value == "normal") m.kind = AnswerKind::Normal;
@@ -59,6 +60,15 @@ struct Reader {
       if (m.kind == AnswerKind::Normal) m.kind = AnswerKind::Fault;
     } else if (key == "detail") {
       m.faultDetail = value;
+    } else if (key == "references") {
+      if (value == "inline") m.references = ReferenceForm::Inline;
+      else if (value == "axis") m.references = ReferenceForm::Axis;
+      else if (value == "typed") m.references = ReferenceForm::Typed;
+      else Fail("references must be inline, axis or typed");
+    } else if (key == "references_first") {
+      m.referencesFirst = value == "yes";
+    } else if (key == "oversize_mb") {
+      m.oversizeMb = Number(value);
     } else {
       return false;
     }

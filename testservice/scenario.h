@@ -12,11 +12,19 @@ namespace testservice {
 // How an answer is delivered.
 enum class AnswerKind { Normal, Fault, Empty, Malformed };
 
+// How values travel in an answer: inline, or every value, array and item as
+// an href to a multi-reference element, written as Apache Axis does
+// (`<multiRef id="id1">`) or as typed elements (`<SOAP-ENC:string id="_1">`).
+enum class ReferenceForm { Inline, Axis, Typed };
+
 struct Misbehaviour {
   AnswerKind kind = AnswerKind::Normal;
   int delayMs = 0;
   std::string faultString;
   std::string faultDetail;
+  std::optional<ReferenceForm> references;
+  std::optional<bool> referencesFirst;  // multi-references before the response element
+  int oversizeMb = 0;                   // pad the answer past this many MiB
 };
 
 struct Prescription {

@@ -1,8 +1,10 @@
 // The answers of the four operations, as SOAP 1.1 rpc/encoded messages.
 #include "testservice/service.h"
 
+#include <algorithm>
 #include <functional>
 
+#include "testservice/encoded_forms.h"
 #include "testservice/wsdl.h"
 
 namespace testservice {
@@ -64,7 +66,22 @@ std::string StringArray(const char* name, const std::vector<std::string>& items)
 Misbehaviour Combine(const Misbehaviour& service, const Misbehaviour& own) {
   Misbehaviour m = own.kind != AnswerKind::Normal ? own : service;
   m.delayMs = service.delayMs + own.delayMs;
+  m.references = own.references ? own.references : service.references;
+  m.referencesFirst = own.referencesFirst ? own.referencesFirst : service.referencesFirst;
+  m.oversizeMb = std::max(service.oversizeMb, own.oversizeMb);
   return m;
+}
+
+// A well-formed answer larger than `mb` MiB: one long element after the
+// result part, which readers skip.
+void Pad(std::string& body, const std::string& operation, int mb) {
+  const std::string close = "</ns1:" + operation + "Response>";
+  const auto at = body.rfind(close);
+  if (at == std::string::npos) return;
+  std::string padding = "<relleno xsi:type=\"xsd:string\">";
+  padding.append((static_cast<std::size_t>(mb) << 20) + 1024, 'x');
+  padding += "</relleno>\n";
+  body.insert(at, padding);
 }
 
 bool CredentialsRefused(const Scenario& s, const std::string& user, const std::string& password) {
@@ -166,7 +183,11 @@ QueryParts QueryAnswer(const std::vector<Prescription>& list, bool multiref,
 Reply Deliver(const std::string& operation, const Misbehaviour& m, const std::function<Reply()>& normal) {
   Reply r;
   switch (m.kind) {
-    case AnswerKind::Normal: r = normal(); break;
+    case AnswerKind::Normal:
+      r = normal();
+      r.body = ToReferenceForm(r.body, m.references.value_or(ReferenceForm::Inline), m.referencesFirst.value_or(false));
+      if (m.oversizeMb > 0) Pad(r.body, operation, m.oversizeMb);
+      break;
     case AnswerKind::Fault:
       r = Fault(500, "SOAP-ENV:Server", m.faultString.empty() ? "Error interno del servicio" : m.faultString,
                 m.faultDetail);

@@ -1,5 +1,6 @@
-// A query of 10,000 prescriptions: the answer parser on a saved answer
-// (inline and by multi-reference), and the whole query end to end — the
+// A query of 10,000 prescriptions: the whole parse of the answer text beside
+// `xmllint --noout` on the same text, the answer parser alone on a parsed
+// answer (inline and by multi-reference), and the whole query end to end — the
 // modules created by ProgID from a staged app folder, the request sent to the
 // local test service over loopback, the answer read back by name.
 #include <benchmark/benchmark.h>
@@ -54,6 +55,36 @@ std::string Answer(bool multiref) {
          items + "</PRESCRIPCIONES></r58RespuestaConsultaPNDPorTIS></ns1:consultaPrescripcionesNoDispensadasPorTisResponse>\n" +
          refs + "</SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
 }
+
+// The whole parse of one answer as the query does it: the text parsed into
+// a document, then read by the answer parser.
+void ParseAnswerText(benchmark::State& state) {
+  const bool multiref = state.range(0) != 0;
+  const std::string text = Answer(multiref);
+  for (auto _ : state) {
+    platform::xml::Document document;
+    if (!document.loadXML(text)) state.SkipWithError("answer does not load");
+    platform::xml::NodeList nodes =
+        document.documentElement().childNodes().item(0).childNodes().item(0).childNodes().item(0).childNodes();
+    initiator::CPrescripciones result;
+    if (!result.FromXML(nodes) || result.Registros()->Count() != kPrescriptions) state.SkipWithError("parse failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(ParseAnswerText)->ArgName("multiref")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The baseline for the line above: `xmllint --noout` on the same answer,
+// which parses it and nothing more.
+void XmllintNoout(benchmark::State& state) {
+  const bool multiref = state.range(0) != 0;
+  testsupport::TempFolder folder;
+  const std::string file = folder / "answer.xml";
+  testsupport::WriteFile(file, Answer(multiref));
+  const std::string command = "xmllint --noout '" + file + "'";
+  for (auto _ : state)
+    if (testsupport::Run(command) != 0) state.SkipWithError("xmllint failed");
+}
+BENCHMARK(XmllintNoout)->ArgName("multiref")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ParseAnswer(benchmark::State& state) {
   const bool multiref = state.range(0) != 0;

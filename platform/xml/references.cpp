@@ -2,6 +2,9 @@
 
 #include <libxml/tree.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/error.h"
 #include "platform/xml/tree.h"
 
@@ -38,9 +41,15 @@ constexpr int kMaxChain = 64;
 }  // namespace
 
 std::size_t References::NoCaseHash::operator()(std::string_view s) const noexcept {
-  std::size_t h = 1469598103934665603ull;
-  for (char c : s) h = (h ^ static_cast<unsigned char>(Fold(c))) * 1099511628211ull;
-  return h;
+  // Ids are short: fold them into a small buffer and use the library's hash.
+  char folded[64];
+  if (s.size() > sizeof folded) {
+    std::string longer(s);
+    for (char& c : longer) c = Fold(c);
+    return std::hash<std::string>()(longer);
+  }
+  for (std::size_t i = 0; i < s.size(); ++i) folded[i] = Fold(s[i]);
+  return std::hash<std::string_view>()(std::string_view(folded, s.size()));
 }
 
 bool References::NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
@@ -48,6 +57,12 @@ bool References::NoCaseEqual::operator()(std::string_view a, std::string_view b)
 }
 
 References::References(const Document& message, Preference preferred) : tree_(message.state_->tree) {
+  struct Found {
+    std::string_view id;
+    xmlNode* node;
+    bool preferred;
+  };
+  std::vector<Found> found;
   for (xmlNode* envelope = tree_->doc->children; envelope; envelope = envelope->next) {
     if (!IsElementNamed(envelope, "Envelope")) continue;
     for (xmlNode* body = envelope->children; body; body = body->next) {
@@ -59,11 +74,7 @@ References::References(const Document& message, Preference preferred) : tree_(me
           for (const xmlAttr* a = n->properties; a; a = a->next) {
             if (!SameNoCase(View(a->name), "id")) continue;
             const std::string_view id = AttributeText(a);
-            const bool first = !preferred || preferred({View(n->name), id, n->parent == body});
-            auto [it, added] = byId_.try_emplace(id, Entry{n, first});
-            if (added || !first) continue;
-            if (!it->second.preferred) it->second = Entry{n, true};
-            else if (duplicate_.empty()) duplicate_ = std::string(id);
+            found.push_back({id, n, !preferred || preferred({View(n->name), id, n->parent == body})});
           }
           if (n->children) {
             n = n->children;
@@ -74,6 +85,13 @@ References::References(const Document& message, Preference preferred) : tree_(me
         if (n != body) n = n->next;
       }
     }
+  }
+  byId_.reserve(found.size());
+  for (const Found& f : found) {
+    auto [it, added] = byId_.try_emplace(f.id, Entry{f.node, f.preferred});
+    if (added || !f.preferred) continue;
+    if (!it->second.preferred) it->second = Entry{f.node, true};
+    else if (duplicate_.empty()) duplicate_ = std::string(f.id);
   }
 }
 
