@@ -40,6 +40,8 @@ void colC128::Remove(const platform::Variant& index) {
 std::shared_ptr<platform::Collection> colC128::NewEnum() const {
   auto copy = std::make_shared<platform::Collection>();
   for (const platform::Variant& item : *items_) copy->Add(item);
+  // Held here too, so that an enumeration over the result alone outlives the call.
+  enumerated_ = copy;
   return copy;
 }
 

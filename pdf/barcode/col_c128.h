@@ -28,6 +28,7 @@ class colC128 : public platform::Object {
 
  private:
   std::shared_ptr<platform::Collection> items_;
+  mutable std::shared_ptr<platform::Collection> enumerated_;
 };
 
 }  // namespace barcode

@@ -1,4 +1,6 @@
 // Text, byte and numeric compaction: the blocks of the text become data codewords.
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "pdf/barcode/pdf417_internal.h"
@@ -118,21 +120,26 @@ void AppendBytes(std::string_view bytes, bool inText, std::vector<int>& out) {
 }
 
 // A decimal number of up to 45 digits in base 900, most significant first, by
-// long division on the decimal digits.
-void AppendBase900(std::string decimal, std::vector<int>& out) {
-  std::vector<int> digits;
-  while (!decimal.empty()) {
-    std::string quotient;
+// long division on the decimal digits, in place.
+void AppendBase900(std::string_view decimal, std::vector<int>& out) {
+  std::array<int, 45> number{};
+  const std::size_t length = std::min(decimal.size(), number.size());
+  for (std::size_t i = 0; i < length; ++i) number[i] = decimal[i] - '0';
+  std::array<int, 16> reversed{};  // 900^16 > 10^45
+  std::size_t count = 0;
+  for (std::size_t first = 0; first < length && count < reversed.size();) {
     int remainder = 0;
-    for (char d : decimal) {
-      remainder = remainder * 10 + (d - '0');
-      if (!quotient.empty() || remainder >= 900) quotient += static_cast<char>('0' + remainder / 900);
+    std::size_t next = length;
+    for (std::size_t i = first; i < length; ++i) {
+      remainder = remainder * 10 + number[i];
+      number[i] = remainder / 900;
       remainder %= 900;
+      if (number[i] != 0 && next == length) next = i;
     }
-    digits.push_back(remainder);
-    decimal = std::move(quotient);
+    reversed[count++] = remainder;
+    first = next;
   }
-  out.insert(out.end(), digits.rbegin(), digits.rend());
+  for (std::size_t i = count; i > 0; --i) out.push_back(reversed[i - 1]);
 }
 
 void AppendNumeric(std::string_view digits, std::vector<int>& out) {
@@ -140,7 +147,7 @@ void AppendNumeric(std::string_view digits, std::vector<int>& out) {
   for (std::size_t i = 0; i < digits.size(); i += 44) {
     std::string group(1, '1');  // the leading 1 keeps the group's leading zeros
     group.append(digits.substr(i, 44));
-    AppendBase900(std::move(group), out);
+    AppendBase900(group, out);
   }
 }
 

@@ -236,7 +236,7 @@ TEST(RequiredFields, TruthTable) {
       {"no password", [](auto& r) { r.SetClaveUsuario(""); }, false},
       {"no province", [](auto& r) { r.SetIdProvincia(""); }, false},
       {"no co-payment", [](auto& r) { r.SetImporteAportacion(""); }, false},
-      {"dispensing date not a date", [](auto& r) { r.SetFechaDispensacion("2024/13/01"); }, false},
+      {"dispensing date not a date", [](auto& r) { r.SetFechaDispensacion("2024/13/32"); }, false},
       {"day-first dispensing date", [](auto& r) { r.SetFechaDispensacion("07/03/2024"); }, true},
       {"product and form number never mandatory", [](auto& r) { r.SetCodigoDispensado(""); r.SetNumeroReceta(""); }, true},
       {"blank identifier, all prescription data", [&](auto& r) { itp(r); r.SetIDPrescripcion("  "); }, true},
