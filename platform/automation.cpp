@@ -1,14 +1,18 @@
 #include "platform/automation.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace platform {
 
+namespace {
+// ASCII only: member names never change with the user's locale (under
+// Turkish rules std::tolower leaves "I" alone).
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
 bool NamesEqual(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
 Variant Object::Invoke(std::string_view member, CallKind kind, std::span<Variant> args) {

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build, tests, benchmarks
-  cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  cmake g++ clang make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   # modules
   libxml2-dev libxml2-utils libcurl4-openssl-dev libssl-dev libp11-kit-dev libffi-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 libstb-dev zlib1g-dev

@@ -12,7 +12,7 @@ struct Generators {
   std::array<std::array<int, kMaxK>, kLevels> coefficients{};
 };
 
-constexpr Generators BuildGenerators() {
+Generators BuildGenerators() {
   Generators g;
   for (int level = 0; level < kLevels; ++level) {
     const int k = 2 << level;
@@ -30,12 +30,17 @@ constexpr Generators BuildGenerators() {
   return g;
 }
 
-constexpr Generators kGenerators = BuildGenerators();
+// Built once, at first use: some compilers refuse the half-million steps
+// that building it at compile time takes.
+const Generators& TheGenerators() {
+  static const Generators generators = BuildGenerators();
+  return generators;
+}
 
 }  // namespace
 
 std::span<const int> GeneratorCoefficients(int level) {
-  return std::span<const int>(kGenerators.coefficients.at(level).data(), std::size_t{2} << level);
+  return std::span<const int>(TheGenerators().coefficients.at(level).data(), std::size_t{2} << level);
 }
 
 std::vector<int> ErrorCorrection(std::span<const int> data, int level) {

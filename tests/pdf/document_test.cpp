@@ -219,6 +219,9 @@ TEST(PdfDocument, TwoWritersOnOneThreadDoNotDisturbEachOther) {
   {
     cPDF c;  // destroyed at once, while both are open: its end leaves them alone
   }
+  pdf::cFont alone;  // still finds the thread's open document, the last one created
+  alone.SetName("F9");
+  alone.LoadFontTTF("F9", "Arial");
   a.Fonts()->Add("F1", "Helvetica", pdf::Type1);
   a.PDFClose();
   b.WCode("Q");
@@ -228,6 +231,7 @@ TEST(PdfDocument, TwoWritersOnOneThreadDoNotDisturbEachOther) {
   ExpectConsistentXref(Bytes(b));
   EXPECT_EQ(CheckPdfBytes(Bytes(b)), "");
   EXPECT_NE(pdftest::PageContent(Bytes(b)).find("Q\r"), std::string::npos);
+  EXPECT_NE(Bytes(b).find("/BaseFont /Arial\r"), std::string::npos);
 }
 
 TEST(PdfDocument, FontLoadedWhilePageOpenFollowsThePage) {

@@ -71,9 +71,11 @@ TEST(FileErrors, MissingFileOrFolder) {
       {"FileCopy", [&](const std::string& p) { FileCopy(p, folder / "copy"); }},
       {"Rename", [&](const std::string& p) { Rename(p, folder / "renamed"); }},
   };
-  for (auto& [name, call] : calls) {
-    EXPECT_EQ(ErrorOf([&] { call(missing); }), 53) << name;
-    EXPECT_EQ(ErrorOf([&] { call(deep); }), 76) << name;
+  for (const auto& entry : calls) {
+    // Not a structured binding: clang before 16 cannot capture one in a lambda.
+    const auto& call = entry.second;
+    EXPECT_EQ(ErrorOf([&] { call(missing); }), 53) << entry.first;
+    EXPECT_EQ(ErrorOf([&] { call(deep); }), 76) << entry.first;
   }
   EXPECT_EQ(ErrorOf([&] { RmDir(folder / "none"); }), 76);
   EXPECT_EQ(ErrorOf([&] { MkDir(folder / "a/b"); }), 76);

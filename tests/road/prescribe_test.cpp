@@ -2,14 +2,12 @@
 // gets its generated "ITP" identifier, which names its files and reaches the
 // service with the prescriber's data; one without the prescriber's data is
 // refused before anything is written; a batch item keeps its magistral formula.
-#include <filesystem>
 #include <regex>
 
 #include "road_fixture.h"
 #include "tests/support/test_names.h"
 
 using namespace roadtest;
-namespace fs = std::filesystem;
 
 namespace {
 

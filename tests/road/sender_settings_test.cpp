@@ -1,8 +1,8 @@
 // The sender in the executor program, seen from outside: the connector
 // time-out of section Proxy applies only through the proxy, and the lines it
 // must write to the shared message log, as exact texts.
+#include <algorithm>
 #include <regex>
-#include <sstream>
 
 #include "road_fixture.h"
 #include "tests/support/test_names.h"
@@ -21,7 +21,7 @@ struct TimeOutCase {
 
 class ProxyTimeOut : public Road, public ::testing::WithParamInterface<TimeOutCase> {};
 
-// The service answers after 800 ms, well within the facade's wait (1.5 s).
+// The service answers after 800 ms, well within the facade's wait (3.5 s).
 const char* kSlowScenario = "[service]\nok_code = DISP_OK\ndelay_ms = 800\n";
 
 }  // namespace
@@ -29,7 +29,7 @@ const char* kSlowScenario = "[service]\nok_code = DISP_OK\ndelay_ms = 800\n";
 TEST_P(ProxyTimeOut, AppliesOnlyThroughTheProxy) {
   const TimeOutCase& c = GetParam();
   testsupport::TinyproxyProcess proxy("farmacia", kProxyPassword);
-  IniChanges changes{{"Asincrono/PeticionTimeOut", "2"}, {"Proxy/TimeOut", c.timeOut}};
+  IniChanges changes{{"Asincrono/PeticionTimeOut", "4"}, {"Proxy/TimeOut", c.timeOut}};
   if (c.proxy) {
     changes.insert({{"Proxy/UtilizarProxy", "1"},
                     {"Proxy/UsarProxy", "1"},

@@ -2,15 +2,13 @@
 // gives after a designed delay is taken or not depending on PeticionTimeOut,
 // and IntervaloComprobacion decides when the wait looks for it. The wait ends
 // when the rounded elapsed seconds reach the limit: at 0.5 s for a limit of
-// 1, at 1.5 s for 2; the delays keep half a second clear of each edge.
-#include <filesystem>
-
-#include "platform/files.h"
+// 1, at 1.5 s for 2. An answer past the limit comes at the limit itself, so
+// a wait one second too long takes it; an answer meant to be in time leaves
+// the executor's start a second and more.
 #include "road_fixture.h"
 #include "tests/support/test_names.h"
 
 using namespace roadtest;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -60,13 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
     Road, WaitEdges,
     ::testing::Values(
         // Within the limit, checked every second: seen as soon as it is marked.
-        WaitCase{"WithinTheLimit", "2", "1", 200, true, true},
+        WaitCase{"WithinTheLimit", "3", "1", 200, true, true},
         // Past the limit: the wait ends at 0.5 s, the answer comes at 1 s.
         WaitCase{"AfterALimitOfOne", "1", "1", 1000, false, false},
         WaitCase{"AfterALimitOfTwo", "2", "1", 2000, false, false},
         // An interval longer than the limit checks only in the first half
         // second: an answer marked later is taken by the last check alone.
-        WaitCase{"IntervalLongerThanTheLimit", "2", "5", 900, true, false},
+        WaitCase{"IntervalLongerThanTheLimit", "3", "5", 900, true, false},
         // Every second is a multiple of 1: the same answer is seen in the loop.
-        WaitCase{"IntervalOfOneSecond", "2", "1", 900, true, true}),
+        WaitCase{"IntervalOfOneSecond", "3", "1", 900, true, true}),
     testsupport::NameBy<WaitCase>([](const WaitCase& c) { return c.name; }));

@@ -313,8 +313,9 @@ TEST(SoapClientDescription, UnreadableOrInvalidDescriptionsRaise) {
       {(folder / "noport.wsdl").string(), soap::err::kDescriptionInvalid},
       {"http://127.0.0.1:" + std::to_string(service.Port()) + "/nothing-here", soap::err::kDescriptionUnreadable},
   };
-  for (const auto& [address, number] : cases) {
-    SCOPED_TRACE(address);
+  for (const auto& [name, number] : cases) {
+    SCOPED_TRACE(name);
+    const std::string& address = name;  // clang before 16 cannot capture a structured binding
     soap::SoapClient client;
     EXPECT_EQ(ErrorOf([&] { client.mssoapinit(address); }).Number, number);
     EXPECT_FALSE(client.initialised());

@@ -1,0 +1,53 @@
+// Member names, ProgIDs and INI sections and keys are compared without
+// regard to case the ASCII way, whatever locale the process has chosen: under
+// Turkish rules "I" and "i" are not each other's case.
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "platform/automation.h"
+#include "platform/profile.h"
+#include "tests/support/scoped_locale.h"
+#include "tests/support/temp_app.h"
+
+namespace {
+
+TEST(LocaleFreeNames, MembersAndProgIdsAreFoundUnderTurkishRules) {
+  testsupport::TempApp app;
+  testsupport::ScopedLocale turkish(testsupport::kTurkishLocale);
+  // Else this test would prove nothing: "I" is no upper-case "i" here.
+  ASSERT_NE(std::tolower(static_cast<unsigned char>('I')), 'i');
+
+  EXPECT_TRUE(platform::NamesEqual("IDPrescripcion", "idprescripcion"));
+  EXPECT_TRUE(platform::NamesEqual("idioma", "IDIOMA"));
+  EXPECT_FALSE(platform::NamesEqual("Idioma", "Idiomas"));
+
+  platform::ObjectRef item = platform::CreateObject("INTERFACE.CERRORITEM");
+  item->Put("DESCRIPTION", "Texto");
+  item->Put("number", std::int32_t{7});
+  EXPECT_EQ(item->Get("description").ToString(), "Texto");
+  EXPECT_EQ(item->Get("NumBer").ToLong(), 7);
+
+  platform::ObjectRef request = platform::CreateObject("interface.cpeticiondispensacion");
+  request->Put("IDPRESCRIPCION", "P1");
+  request->Put("tis", "BBBB123");
+  EXPECT_EQ(request->Get("idPrescripcion").ToString(), "P1");
+  EXPECT_EQ(request->Get("TIS").ToString(), "BBBB123");
+}
+
+TEST(LocaleFreeNames, IniSectionsAndKeysAreFoundUnderTurkishRules) {
+  testsupport::TempFolder folder;
+  const std::string ini = folder / "Interface.ini";
+  testsupport::WriteFile(ini, "[Configuracion]\r\nServicio=http://s\r\nGenerarLog=1\r\n[Asincrono]\r\n"
+                              "IntervaloComprobacion=1\r\n");
+  testsupport::ScopedLocale turkish(testsupport::kTurkishLocale);
+  ASSERT_NE(std::tolower(static_cast<unsigned char>('I')), 'i');
+  EXPECT_EQ(platform::GetProfileString(ini, "CONFIGURACION", "servicio"), "http://s");
+  EXPECT_EQ(platform::GetProfileString(ini, "configuracion", "GENERARLOG"), "1");
+  EXPECT_EQ(platform::GetProfileString(ini, "ASINCRONO", "intervalocomprobacion"), "1");
+  EXPECT_TRUE(platform::WriteProfileString(ini, "CONFIGURACION", "SERVICIO", "http://t"));
+  EXPECT_EQ(platform::GetProfileString(ini, "Configuracion", "Servicio"), "http://t");
+  EXPECT_EQ(testsupport::ReadFile(ini).find("SERVICIO"), std::string::npos);  // replaced in place
+}
+
+}  // namespace
