@@ -214,7 +214,9 @@ TEST(OversizeAnswer, IsRefusedBeforeAnythingIsParsed) {
   EXPECT_FALSE(result->Get("DatosValidos").ToBool());
   // Reading stopped at the limit and nothing was parsed: the peak grew by at
   // most what the limit's bytes take, far below the answer's own 48 MiB.
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow and quarantine inflate every figure
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 2 * static_cast<long>(platform::soap::kMaxAnswerBytes >> 10)) << "kB";
+#endif
   EXPECT_NE(testsupport::ReadFile(road / "Initiator.log").find("demasiado grande"), std::string::npos);
 
   // The dispensing too: the executor refuses it and the facade falls back.
