@@ -231,7 +231,9 @@ TEST(PdfDocument, TwoWritersOnOneThreadDoNotDisturbEachOther) {
   ExpectConsistentXref(Bytes(b));
   EXPECT_EQ(CheckPdfBytes(Bytes(b)), "");
   EXPECT_NE(pdftest::PageContent(Bytes(b)).find("Q\r"), std::string::npos);
-  EXPECT_NE(Bytes(b).find("/BaseFont /Arial\r"), std::string::npos);
+  // The lone font went into the last document created, under its own name.
+  EXPECT_NE(Bytes(b).find("/Subtype /TrueType\r/Name /F9\r"), std::string::npos);
+  EXPECT_EQ(Bytes(a).find("/Name /F9\r"), std::string::npos);
 }
 
 TEST(PdfDocument, FontLoadedWhilePageOpenFollowsThePage) {

@@ -111,7 +111,9 @@ TEST_F(Road, DailyAuditFileHoldsTheWholeRecord) {
   RoadApp& road = Start(kScenario, {{"Seguimiento/ArchivoDiario", "1"}});
   EXPECT_TRUE(road.Single(road.Request("P1"))->Get("DispensacionRealizada").ToBool());
   road.WaitForExecutors();
-  const Files files = road.FilesIn("Auditoria");
+  Files files = road.FilesIn("Auditoria");
+  // Hidden entries are the trail's own index and locks, not audit files.
+  std::erase_if(files, [](const std::string& name) { return name.starts_with('.'); });
   ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
   EXPECT_TRUE(std::regex_match(files[0], std::regex("[0-9]{6}\\.log"))) << files[0];
   const std::string daily = road / ("Auditoria/" + files[0]);
