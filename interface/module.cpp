@@ -19,6 +19,7 @@
 #include "pdf/writer/cpdf.h"
 #include "pdf/writer/object_lists.h"
 #include "platform/module.h"
+#include "platform/pump_bridge.h"
 
 VELMORA_MODULE("Interface", 2, 1,
                {"CErrorItem", platform::Make<common::CErrorItem>},
@@ -44,3 +45,6 @@ VELMORA_MODULE("Interface", 2, 1,
                {"cPaginas", platform::Make<pdf::cPaginas>},
                {"cImagenes", platform::Make<pdf::cImagenes>},
                {"cBloques", platform::Make<pdf::cBloques>})
+
+// Lets the host keep its windows alive while a dispensing waits for its answer.
+VELMORA_MESSAGE_PUMP_ENTRY()
