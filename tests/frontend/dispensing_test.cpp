@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include "frontend/label_button.h"
 #include "frontend/main_window.h"
@@ -30,6 +31,9 @@ warning = R58AVISOVALIDEZ|La prescripción está próxima a caducar
 
 [product 919191]
 rejection = R58ERRORCODIGO|El producto no se puede dispensar
+
+[dispensing LENTA]
+delay_ms = 1500
 )";
 
 const char* const kBatch = "SolicitudDispensacionMasiva";
@@ -214,6 +218,22 @@ TEST_F(Dispensing, IdentifierWithABlankPassesTheChecksButNotTheLibrary) {
   EXPECT_GE(window.lstMonitorSalida()->count(), 1);
   EXPECT_TRUE(boxes.Boxes().empty());
   EXPECT_TRUE(env.Service().Requests().empty());
+}
+
+TEST_F(Dispensing, WindowStaysLiveButItsCommandsAreInertWhileTheDispensingWaits) {
+  window.txtCodigoReceta()->setText(QStringLiteral("LENTA"));
+  window.show();
+  bool clicked = false;
+  QTimer::singleShot(400, &window, [&] {
+    QTest::mouseClick(window.lblDispensar(), Qt::LeftButton);
+    QTest::mouseClick(window.lblPrescribirDispensar(), Qt::LeftButton);
+    clicked = true;
+  });
+  EXPECT_TRUE(window.Dispensar());
+  EXPECT_TRUE(clicked) << "the window did not run while the library waited";
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(Received(env.Service(), kBatch).size(), 1u);
+  EXPECT_EQ(window.lstMonitorSalida()->count(), 4);
 }
 
 // --- amounts under the user's locale ---------------------------------------------

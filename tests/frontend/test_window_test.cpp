@@ -121,6 +121,22 @@ TEST_F(TestWindowTest, DebugReadAsksForTheTisUntilOneIsTypedAndListsCurrentPresc
   EXPECT_EQ(Received(env.Service(), "consultaPrescripcionesNoDispensadasPorTis").size(), 1u);
 }
 
+TEST_F(TestWindowTest, CardReadFillsTheHolderAndListsThePatientsPrescriptions) {
+  env.Token().WriteCard("111111111111");
+  QTest::mouseClick(window.cmdPrescripciones(), Qt::LeftButton);
+  EXPECT_EQ(window.lblTISD()->text(), QStringLiteral("111111111111"));
+  EXPECT_EQ(window.lstPrescripciones()->topLevelItemCount(), 3);
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Introduzca la tarjeta en el lector y pulse 'Aceptar'")});
+}
+
+TEST_F(TestWindowTest, CardReadThatFailsWritesTheReasonAndListsNothing) {
+  QTest::mouseClick(window.cmdPrescripciones(), Qt::LeftButton);  // no card in the reader
+  EXPECT_EQ(window.lstAcciones()->count(), 1);
+  EXPECT_EQ(window.lstPrescripciones()->topLevelItemCount(), 0);
+  EXPECT_TRUE(Received(env.Service(), "consultaPrescripcionesNoDispensadasPorTis").empty());
+  EXPECT_EQ(boxes.Boxes().size(), 1u);
+}
+
 TEST_F(TestWindowTest, PatientWithoutPrescriptionsGetsTheInformationBox) {
   ReadInDebug(QStringLiteral("999999999999"));
   EXPECT_EQ(boxes.Texts().back(), QStringLiteral("El paciente no tiene ninguna prescripción pendiente"));
