@@ -93,6 +93,9 @@ ListWindow::ListWindow(MainWindow& owner)
   listPalette.setColor(QPalette::AlternateBase, QColor(84, 20, 84));
   listPalette.setColor(QPalette::Highlight, QColor(128, 64, 128));
   listPalette.setColor(QPalette::HighlightedText, look::kHighlightText);
+  // The style outlines a check box in a shade of the window colour: a light
+  // one keeps the empty boxes visible on the dark ground.
+  listPalette.setColor(QPalette::Window, QColor(200, 180, 200));
   lstPrescripciones_->setPalette(listPalette);
   connect(lstPrescripciones_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
     if (LibraryCallScope::Active() || !item) return;
