@@ -20,6 +20,7 @@
 #include "pdf/writer/cpdf.h"
 #include "pdf/writer/object_lists.h"
 #include "platform/module.h"
+#include "platform/pump_bridge.h"
 
 VELMORA_MODULE("Interface", 2, 1,
                {"CErrorItem", platform::Make<common::CErrorItem>},
@@ -47,3 +48,6 @@ VELMORA_MODULE("Interface", 2, 1,
                {"cBloques", platform::Make<pdf::cBloques>},
                {"cOutline", platform::Make<pdf::cOutline>},
                {"cOutlines", platform::Make<pdf::cOutlines>})
+
+// Lets the host keep its windows alive while a dispensing waits for its answer.
+VELMORA_MESSAGE_PUMP_ENTRY()

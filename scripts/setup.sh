@@ -10,7 +10,7 @@ packages=(
   libxml2-dev libxml2-utils libcurl4-openssl-dev libssl-dev libp11-kit-dev libffi-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 libstb-dev zlib1g-dev
   # front end and test service
-  qt6-base-dev libcpp-httplib-dev
+  qt6-base-dev fonts-dejavu-core libcpp-httplib-dev
   # real peers the tests talk to
   softhsm2 opensc p11-kit-modules openssl qpdf poppler-utils mupdf-tools libzxing-dev zint libzint-dev xvfb tinyproxy curl
   # locale sources: tests build comma-decimal and Turkish locales with localedef

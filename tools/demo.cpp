@@ -3,6 +3,8 @@
 //   demo OUTPUT.pdf [TIS]
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/automation.h"
 #include "platform/module.h"
@@ -48,23 +50,29 @@ std::string ListPrescriptions(const std::string& tis, bool future) {
   return first;
 }
 
-// Dispenses one prescription as a batch of one, as the front end does.
-void Dispense(const std::string& tis, const std::string& id, const std::string& product) {
+// Dispenses prescriptions as one batch, as the front end does: a single
+// prescription travels as a batch of one; the list window sends several
+// together. The one request object is refilled for each prescription.
+void Dispense(const std::string& tis, const std::vector<std::pair<std::string, std::string>>& items) {
   ObjectRef request = CreateObject("Interface.CPeticionDispensacion");
-  const std::pair<const char*, std::string> fields[] = {
-      {"IDPrescripcion", id},  {"CodigoDispensado", product}, {"EnvasesDispensados", "1"},
-      {"Importe", "12.50"},    {"ImporteAportacion", "5.00"},  {"IdFarmacia", "F0001"},
-      {"IdProvincia", "48"},   {"IdUsuario", "farmacia"},     {"ClaveUsuario", "demo"},
-      {"IdFarmaceutico", "1"}, {"NumeroReceta", id},          {"Tis", tis},
-      {"Idioma", "1"},
-      {"FechaDispensacion", "2024/03/15"},
-  };
-  for (const auto& [name, value] : fields) request->Put(name, Variant(value));
   ObjectRef list = CreateObject("Interface.CListadoDispensaciones");
-  list->Call("aniadirDispensacion", request);
+  std::string names;
+  for (const auto& [id, product] : items) {
+    const std::pair<const char*, std::string> fields[] = {
+        {"IDPrescripcion", id},  {"CodigoDispensado", product}, {"EnvasesDispensados", "1"},
+        {"Importe", "12.50"},    {"ImporteAportacion", "5.00"},  {"IdFarmacia", "F0001"},
+        {"IdProvincia", "48"},   {"IdUsuario", "farmacia"},     {"ClaveUsuario", "demo"},
+        {"IdFarmaceutico", "1"}, {"NumeroReceta", id},          {"Tis", tis},
+        {"Idioma", "1"},
+        {"FechaDispensacion", "2024/03/15"},
+    };
+    for (const auto& [name, value] : fields) request->Put(name, Variant(value));
+    list->Call("aniadirDispensacion", request);
+    names += (names.empty() ? "" : ", ") + id + " (product " + product + ")";
+  }
   ObjectRef facade = CreateObject("Interface.CInterface");
   ObjectRef answer = facade->Call("SolicitudDispensaciones", list).ToObject();
-  std::printf("Dispensing %s (product %s): ", id.c_str(), product.c_str());
+  std::printf("Dispensing %s: ", names.c_str());
   if (!answer || !answer->Get("DatosValidos").ToBool()) {
     std::printf("failed\n");
     PrintErrors(facade);
@@ -106,8 +114,10 @@ int main(int argc, char** argv) {
   try {
     std::string first = ListPrescriptions(tis, false);
     ListPrescriptions(tis, true);
-    if (!first.empty()) Dispense(tis, first, "650671");
-    Dispense(tis, "20240003", "919191");  // a product the service refuses
+    if (!first.empty()) Dispense(tis, {{first, "650671"}});
+    Dispense(tis, {{"20240003", "919191"}});  // a product the service refuses
+    // Two prescriptions as one batch, as the list window sends them.
+    Dispense(tis, {{"20240001", "650671"}, {"20240002", "493270"}});
     WriteSamplePdf(argv[1], "Paciente " + tis + (first.empty() ? "" : ", receta " + first));
   } catch (const platform::Error& e) {
     std::fprintf(stderr, "demo: (%d) %s\n", e.Number, e.Description.c_str());

@@ -1,0 +1,35 @@
+// A label that acts as a button: white text that a window turns yellow under
+// the mouse, a click signal, and the window's own mouse pointer. Icons that
+// act as buttons are label buttons that show a picture.
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+
+namespace dorvale {
+
+class LabelButton : public QLabel {
+  Q_OBJECT
+ public:
+  explicit LabelButton(const QString& text, QWidget* parent = nullptr);
+  explicit LabelButton(const QPixmap& picture, QWidget* parent = nullptr);
+
+  // White, or yellow while highlighted.
+  void SetHighlighted(bool highlighted);
+  QColor TextColour() const;
+
+ signals:
+  void clicked();
+  // The mouse moved over the label.
+  void hovered();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  bool pressed_ = false;
+};
+
+}  // namespace dorvale

@@ -1,0 +1,51 @@
+#include "frontend/library_objects.h"
+
+#include <QDateTime>
+
+#include <exception>
+#include <new>
+
+namespace dorvale {
+
+platform::ObjectRef Crear(const char* progId) { return platform::CreateObject(progId); }
+
+void Poner(const platform::ObjectRef& object, const char* member, const QString& text) {
+  object->Put(member, Texto(text));
+}
+
+QString Leer(const platform::ObjectRef& object, const char* member) { return TextoDe(object->Get(member)); }
+
+std::int32_t Cuenta(const platform::ObjectRef& collection) { return collection->Get("Count").ToLong(); }
+
+platform::ObjectRef Elemento(const platform::ObjectRef& collection, std::int32_t index) {
+  platform::ObjectRef item = collection->Call("Item", index).ToObject();
+  if (!item) platform::Raise(platform::err::kObjectRequired);
+  return item;
+}
+
+std::vector<QString> Descripciones(const platform::ObjectRef& errores) {
+  std::vector<QString> out;
+  const std::int32_t count = Cuenta(errores);
+  for (std::int32_t i = 1; i <= count; ++i) out.push_back(Leer(Elemento(errores, i), "Description"));
+  return out;
+}
+
+QString HoyParaPeticion() { return QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")); }
+QString HoyParaMostrar() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")); }
+QString AhoraParaMostrar() { return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy H:mm:ss")); }
+
+platform::Error ErrorActual() {
+  try {
+    throw;
+  } catch (const platform::Error& error) {
+    return error;
+  } catch (const std::bad_alloc&) {
+    return platform::Error(7, platform::ErrorText(7));
+  } catch (const std::exception& error) {
+    return platform::Error(51, platform::ErrorText(51) + ": " + error.what());
+  } catch (...) {
+    return platform::Error(51, platform::ErrorText(51));
+  }
+}
+
+}  // namespace dorvale

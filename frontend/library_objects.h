@@ -1,0 +1,47 @@
+// What the windows need around the library objects they create by ProgID and
+// call by member name: Qt text in and out, the items of a collection, the
+// dates of a request, and the report of an unexpected error.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/automation.h"
+#include "platform/error.h"
+
+namespace dorvale {
+
+platform::ObjectRef Crear(const char* progId);
+
+inline platform::Variant Texto(const QString& text) { return platform::Variant(text.toStdString()); }
+inline QString TextoDe(const platform::Variant& value) { return QString::fromStdString(value.ToString()); }
+
+// Writes one text field of a library object.
+void Poner(const platform::ObjectRef& object, const char* member, const QString& text);
+QString Leer(const platform::ObjectRef& object, const char* member);
+
+// The items of a collection object, through its Count and Item members.
+std::int32_t Cuenta(const platform::ObjectRef& collection);
+platform::ObjectRef Elemento(const platform::ObjectRef& collection, std::int32_t index);
+
+// The Description of every item of an error collection (a main object's Errores).
+std::vector<QString> Descripciones(const platform::ObjectRef& errores);
+
+// Today's date as requests carry it ("yyyy/mm/dd") and as windows show it ("dd/mm/yyyy").
+QString HoyParaPeticion();
+QString HoyParaMostrar();
+// The local date and time as an output line starts with it.
+QString AhoraParaMostrar();
+
+// The error now being handled (inside a catch block) as the runtime's error:
+// a platform::Error as it is, anything else as an internal error.
+platform::Error ErrorActual();
+
+// The object-unloaded error that a window which closed itself while it was
+// loading gives the code that opened it.
+inline constexpr std::int32_t kObjetoDescargado = 364;
+
+}  // namespace dorvale

@@ -1,0 +1,79 @@
+// The pending-prescription list window: the current or future pending
+// prescriptions of the patient in the main window, one checkable row each.
+// One row goes back into the main window; two or more travel as one batch.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <vector>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace dorvale {
+
+class LabelButton;
+class MainWindow;
+
+// Shows the pending prescriptions of the patient in `owner`, modally. Throws
+// platform::Error 364 (object unloaded) when the window closed itself while
+// loading because there was nothing to list.
+void ShowListWindow(MainWindow& owner);
+
+class ListWindow : public QDialog {
+  Q_OBJECT
+ public:
+  // Columns of the list, in order.
+  enum Columna { Identificador, NombreProducto, FechaPrescripcion, Envases, Regimen, Visado, CodigoProducto };
+
+  explicit ListWindow(MainWindow& owner);
+
+  // The window's load: the columns, a repaint, then the retrieval. False
+  // when the window is to close at once, never shown.
+  bool Cargar();
+
+  // Fills the list for the patient in the main window; true when at least
+  // one row was listed.
+  bool RecuperarPrescripciones();
+
+  QTreeWidget* lstPrescripciones() const { return lstPrescripciones_; }
+  LabelButton* lblAceptar() const { return lblAceptar_; }
+  LabelButton* lblPrescrDisp() const { return lblPrescrDisp_; }
+  LabelButton* lblCancelar() const { return lblCancelar_; }
+
+  // The approval text of a RequiereVisado value; for a value outside 0 to 3,
+  // "Desconocido (n)".
+  static QString TextoVisado(int valor);
+  static QString TextoRegimen(int valor);
+  // "yyyy/mm/dd" as "dd/mm/yyyy"; an empty date stays empty.
+  static QString FechaParaMostrar(const QString& fecha);
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // One prescription of the answer, read while the library objects live.
+  struct Prescripcion {
+    QString id, codigoProducto, fecha;
+    int envases = 0, regimen = 0, visado = 0;
+  };
+
+  void CrearColumnas();
+  void AjustarColumnas();
+  void AniadirFila(const Prescripcion& p);
+  void ElegirFila(const QTreeWidgetItem& fila, const QString& identificador);
+  void DispensarSeleccionadas(bool blnPrescribir);
+  // The batch of the checked rows and its result text.
+  QString DispensarLote(const std::vector<QTreeWidgetItem*>& filas, bool blnPrescribir);
+  void QuitarResaltado();
+
+  MainWindow& owner_;
+  QTreeWidget* lstPrescripciones_;
+  LabelButton* lblAceptar_;
+  LabelButton* lblPrescrDisp_;
+  LabelButton* lblCancelar_;
+};
+
+}  // namespace dorvale

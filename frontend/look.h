@@ -1,0 +1,39 @@
+// The look every window of the program shares: dark purple ground, white
+// text, yellow under the mouse, green output lines, and the Windows faces the
+// windows were drawn for, mapped to installed faces.
+#pragma once
+
+#include <QColor>
+#include <QCursor>
+#include <QFont>
+#include <QPixmap>
+
+class QWidget;
+
+namespace dorvale::look {
+
+inline const QColor kGround{64, 0, 64};
+inline const QColor kText{255, 255, 255};
+inline const QColor kHighlightText{255, 255, 0};
+inline const QColor kOutputText{0, 255, 0};
+
+// Maps the Windows faces to installed ones; once, before the first window.
+void MapWindowsFaces();
+
+// Ground and text colours on a window and everything in it.
+void Apply(QWidget& window);
+
+QFont OutputListFont();  // Tahoma 9.75 pt
+QFont ComboFont();       // MS Sans Serif 9.75 pt bold
+
+// The pictures, carried as resources.
+QPixmap Logo();
+QPixmap Banner();
+QPixmap CardIcon();
+QPixmap TestIcon();
+QPixmap SearchIcon();
+QPixmap ExitIcon();
+QCursor HandPointer();  // over label buttons
+QCursor TextPointer();  // over text boxes
+
+}  // namespace dorvale::look

@@ -1,0 +1,78 @@
+#include "frontend/patient_type_dialog.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "frontend/label_button.h"
+#include "frontend/look.h"
+#include "frontend/main_window.h"
+#include "frontend/message_service.h"
+
+namespace dorvale {
+
+PatientTypeDialog::PatientTypeDialog(MainWindow& owner) : QDialog(&owner), owner_(owner) {
+  setObjectName(QStringLiteral("frmTipoPaciente"));
+  setWindowTitle(QStringLiteral("Selección Tipo de Paciente"));
+  setModal(true);
+  setMouseTracking(true);
+  auto* layout = new QGridLayout(this);
+  cmbPaciente_ = new QComboBox(this);
+  cmbPaciente_->setObjectName(QStringLiteral("cmbPaciente"));
+  cmbPaciente_->addItems({QStringLiteral("Prescripciones a futuro"), QStringLiteral("Prescripciones actuales")});
+  cmbPaciente_->setCurrentIndex(-1);
+  cmbPaciente_->setFont(look::ComboFont());
+  layout->addWidget(new QLabel(QStringLiteral("Tipo de Paciente:"), this), 0, 0);
+  layout->addWidget(cmbPaciente_, 0, 1);
+  lblAceptar_ = new LabelButton(QStringLiteral("ACEPTAR"), this);
+  lblAceptar_->setObjectName(QStringLiteral("lblAceptar"));
+  lblCancelar_ = new LabelButton(QStringLiteral("CANCELAR"), this);
+  lblCancelar_->setObjectName(QStringLiteral("lblCancelar"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(lblAceptar_);
+  buttons->addSpacing(24);
+  buttons->addWidget(lblCancelar_);
+  layout->addLayout(buttons, 1, 0, 1, 2);
+  look::Apply(*this);
+  for (LabelButton* label : {lblAceptar_, lblCancelar_}) {
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    label->SetHighlighted(false);
+    connect(label, &LabelButton::hovered, this, [this, label] {
+      lblAceptar_->SetHighlighted(false);
+      lblCancelar_->SetHighlighted(false);
+      label->SetHighlighted(true);
+    });
+  }
+  connect(lblAceptar_, &LabelButton::clicked, this, &PatientTypeDialog::Aceptar);
+  connect(lblCancelar_, &LabelButton::clicked, this, &PatientTypeDialog::Cancelar);
+}
+
+void PatientTypeDialog::mouseMoveEvent(QMouseEvent* event) {
+  lblAceptar_->SetHighlighted(false);
+  lblCancelar_->SetHighlighted(false);
+  QDialog::mouseMoveEvent(event);
+}
+
+void PatientTypeDialog::Aceptar() {
+  const QString chosen = cmbPaciente_->currentText();
+  if (chosen == QLatin1String("Prescripciones a futuro")) {
+    owner_.intTipoPrescripciones = 1;
+  } else if (chosen == QLatin1String("Prescripciones actuales")) {
+    owner_.intTipoPrescripciones = 2;
+  } else {
+    msg::Warning(QStringLiteral("Seleccione un tipo de paciente"));
+    return;
+  }
+  accept();
+}
+
+void PatientTypeDialog::Cancelar() {
+  owner_.intTipoPrescripciones = 0;
+  reject();
+}
+
+}  // namespace dorvale

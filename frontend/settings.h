@@ -1,0 +1,25 @@
+// The front end's own settings: section Datos of Dorvale.ini beside the
+// program, read afresh at every use and never written.
+#pragma once
+
+#include <QString>
+
+namespace dorvale {
+
+// The program's folder, without a trailing "/".
+QString ProgramFolder();
+// Tests that are not the program point it at an app folder of their own.
+void OverrideProgramFolder(const QString& folder);
+
+// The settings file's full path, built anew at each call.
+QString SettingsFile();
+
+// A key of section Datos as the Windows profile reader gives it: names
+// without regard to case, value trimmed and unquoted, cut at 254 characters;
+// a missing file, section or key reads as "".
+QString ReadSetting(const QString& key);
+
+// The same for any file and section.
+QString LeerIni(const QString& strFichero, const QString& strSeccion, const QString& strClave);
+
+}  // namespace dorvale

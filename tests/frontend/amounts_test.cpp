@@ -1,0 +1,67 @@
+// Amounts typed by the user under a locale with "," and under one with "."
+// as decimal separator: what the checks accept, what the library receives and
+// what a box shows once it has lost the focus.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "frontend/amounts.h"
+
+namespace dorvale {
+namespace {
+
+struct AmountCase {
+  const char* name;
+  QLocale::Language language;
+  QLocale::Territory territory;
+  const char* typed;
+  bool numeric;
+  const char* sent;       // what the library receives
+  const char* reshown;    // the box's text after it lost the focus
+};
+
+class Amounts : public ::testing::TestWithParam<AmountCase> {};
+
+TEST_P(Amounts, CheckedSentAndReformatted) {
+  const AmountCase& c = GetParam();
+  const QLocale locale(c.language, c.territory);
+  const QString typed = QString::fromUtf8(c.typed);
+  EXPECT_EQ(EsNumerico(typed, locale), c.numeric);
+  EXPECT_EQ(NormalizarImporte(typed, locale), QString::fromUtf8(c.sent));
+  EXPECT_EQ(TextoConDosDecimales(typed, locale), QString::fromUtf8(c.reshown));
+}
+
+constexpr auto kGerman = QLocale::German;  // "," decimal, "." grouping from the thousands
+constexpr auto kGermany = QLocale::Germany;
+constexpr auto kEnglish = QLocale::English;  // "." decimal, "," grouping
+constexpr auto kUs = QLocale::UnitedStates;
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, Amounts,
+    ::testing::Values(
+        AmountCase{"comma_grouped", kGerman, kGermany, "1.234,50", true, "1234.50", "1.234,50"},
+        AmountCase{"comma_decimal", kGerman, kGermany, "12,5", true, "12.5", "12,50"},
+        AmountCase{"comma_reformat_grouping", kGerman, kGermany, "1234,5", true, "1234.5", "1.234,50"},
+        AmountCase{"comma_foreign_form", kGerman, kGermany, "1,234.50", true, "1.23450", "1,23"},
+        AmountCase{"comma_blanks_kept", kGerman, kGermany, " 12,5 ", true, " 12.5 ", "12,50"},
+        AmountCase{"comma_below_one", kGerman, kGermany, ",5", true, ".5", "0,50"},
+        AmountCase{"comma_negative", kGerman, kGermany, "-3,25", true, "-3.25", "-3,25"},
+        AmountCase{"comma_two_decimal_signs", kGerman, kGermany, "1,2,3", false, "1.2.3", "1,2,3"},
+        AmountCase{"comma_letters", kGerman, kGermany, "abc", false, "abc", "abc"},
+        AmountCase{"comma_empty", kGerman, kGermany, "", false, "", ""},
+        AmountCase{"point_decimal_kept", kEnglish, kUs, "12.50", true, "12.50", "12.50"},
+        AmountCase{"point_grouped", kEnglish, kUs, "1,234.50", true, "1234.50", "1,234.50"},
+        AmountCase{"point_reformat", kEnglish, kUs, "1234.5", true, "1234.5", "1,234.50"},
+        AmountCase{"point_two_points", kEnglish, kUs, "1.2.3", false, "1.2.3", "1.2.3"},
+        AmountCase{"point_unicode_digits", kEnglish, kUs, "\xd9\xa1\xd9\xa2", false, "\xd9\xa1\xd9\xa2",
+                   "\xd9\xa1\xd9\xa2"}),
+    [](const ::testing::TestParamInfo<AmountCase>& info) { return std::string(info.param.name); });
+
+TEST(QuitarBlancos, RemovesOnlyBlanksAtBothEnds) {
+  EXPECT_EQ(QuitarBlancos(QStringLiteral("  a b  ")), QStringLiteral("a b"));
+  EXPECT_EQ(QuitarBlancos(QStringLiteral("   ")), QString());
+  EXPECT_EQ(QuitarBlancos(QStringLiteral("\ta\n")), QStringLiteral("\ta\n"));
+}
+
+}  // namespace
+}  // namespace dorvale

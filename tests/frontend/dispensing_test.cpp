@@ -1,0 +1,436 @@
+// Single dispensing and prescribe-and-dispense from the main window, against
+// the real modules, the real executor and the local test service.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDate>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include "frontend/label_button.h"
+#include "frontend/main_window.h"
+#include "frontend/prescribe_dialog.h"
+#include "frontend_fixture.h"
+#include "window_driver.h"
+
+namespace dorvale::testing {
+namespace {
+
+const char* const kScenario = R"([service]
+ok_code = DISP_OK
+ok_text = Dispensación realizada correctamente
+
+[product 908558]
+warning = R58AVISOVALIDEZ|La prescripción está próxima a caducar
+
+[product 919191]
+rejection = R58ERRORCODIGO|El producto no se puede dispensar
+
+[dispensing LENTA]
+delay_ms = 1500
+)";
+
+const char* const kBatch = "SolicitudDispensacionMasiva";
+const QString kRaya(102, u'-');
+
+QString Today(const char* pattern) { return QDate::currentDate().toString(QString::fromLatin1(pattern)); }
+
+// A main window with a patient and a complete recipe, under a point locale.
+class Dispensing : public ::testing::Test {
+ protected:
+  Dispensing() : env(kScenario), locale(QLocale(QLocale::English, QLocale::UnitedStates)) {
+    window.txtNombre()->setText(QStringLiteral("XX"));
+    window.txtTIS()->setText(QStringLiteral("123456789012"));
+    Recipe(QStringLiteral("20240001"), QStringLiteral("Diazepan"), QStringLiteral("1"), QStringLiteral("12.50"),
+           QStringLiteral("1.25"));
+  }
+
+  void Recipe(const QString& id, const QString& product, const QString& packages, const QString& price,
+              const QString& copay) {
+    window.txtCodigoReceta()->setText(id);
+    window.cmbProducto()->setCurrentIndex(window.cmbProducto()->findText(product));
+    window.txtNEnvases()->setText(packages);
+    window.txtImporte()->setText(price);
+    window.txtImporteAportacion()->setText(copay);
+  }
+
+  std::vector<std::string> Sent(const std::string& element) {
+    auto requests = Received(env.Service(), kBatch);
+    if (requests.size() != 1) {
+      ADD_FAILURE() << requests.size() << " batch requests reached the service";
+      return {};
+    }
+    return Elements(requests.front().body, element);
+  }
+
+  FrontendEnvironment env;
+  BoxRecorder boxes;
+  LocaleScope locale;
+  MainWindow window;
+};
+
+// --- the checks ---------------------------------------------------------------
+
+struct CheckCase {
+  const char* name;
+  std::function<void(MainWindow&)> change;
+  const char* warning;
+  const char* focus;
+};
+
+class Checks : public Dispensing, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(Checks, FirstFailingCheckWarnsFocusesAndSendsNothing) {
+  const CheckCase& c = GetParam();
+  c.change(window);
+  window.intRegimen = 1;
+  window.intTipoPrescripcion = 5;
+
+  EXPECT_FALSE(window.Dispensar());
+
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].kind, msg::Kind::Warning);
+  EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8(c.warning));
+  ASSERT_NE(window.focusWidget(), nullptr);
+  EXPECT_EQ(window.focusWidget()->objectName(), QString::fromLatin1(c.focus));
+  EXPECT_EQ(window.intRegimen, -1);
+  EXPECT_EQ(window.intTipoPrescripcion, -1);
+  EXPECT_EQ(window.lstMonitorSalida()->count(), 0);
+  EXPECT_TRUE(env.Service().Requests().empty());
+}
+
+void Set(QLineEdit* box, const char* text) { box->setText(QString::fromUtf8(text)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    InOrder, Checks,
+    ::testing::Values(
+        CheckCase{"blank_identifier", [](MainWindow& w) { Set(w.txtCodigoReceta(), "   "); },
+                  "Debe introducir el código de la receta", "txtCodigoReceta"},
+        CheckCase{"identifier_before_product",
+                  [](MainWindow& w) {
+                    Set(w.txtCodigoReceta(), "");
+                    w.cmbProducto()->setCurrentIndex(0);
+                  },
+                  "Debe introducir el código de la receta", "txtCodigoReceta"},
+        CheckCase{"blank_product", [](MainWindow& w) { w.cmbProducto()->setCurrentIndex(0); },
+                  "Debe introducir el producto a dispensar", "cmbProducto"},
+        CheckCase{"empty_packages", [](MainWindow& w) { Set(w.txtNEnvases(), " "); },
+                  "Debe introducir el número de envases", "txtNEnvases"},
+        CheckCase{"packages_not_numeric_before_empty_price",
+                  [](MainWindow& w) {
+                    Set(w.txtNEnvases(), "abc");
+                    Set(w.txtImporte(), "");
+                  },
+                  "Debe introducir un valor numérico para el campo número de envases", "txtNEnvases"},
+        CheckCase{"empty_price", [](MainWindow& w) { Set(w.txtImporte(), ""); }, "Debe introducir el importe",
+                  "txtImporte"},
+        CheckCase{"price_not_numeric", [](MainWindow& w) { Set(w.txtImporte(), "12,3x"); },
+                  "Debe introducir un valor numérico para el importe", "txtImporte"},
+        CheckCase{"price_not_an_amount_here", [](MainWindow& w) { Set(w.txtImporte(), "1.234.5"); },
+                  "Debe introducir un valor numérico para el importe", "txtImporte"},
+        CheckCase{"empty_copay", [](MainWindow& w) { Set(w.txtImporteAportacion(), "  "); },
+                  "Debe introducir el importe de la aportación", "txtImporteAportacion"},
+        CheckCase{"copay_not_numeric", [](MainWindow& w) { Set(w.txtImporteAportacion(), "uno"); },
+                  "Debe introducir valor numérico para el importe de la aportación", "txtImporteAportacion"}),
+    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+// --- single dispensing ----------------------------------------------------------
+
+TEST_F(Dispensing, AcceptedDispensingAddsFourLinesAndSendsTheFieldsAsTyped) {
+  Recipe(QStringLiteral("20240001"), QStringLiteral("Aspirina"), QStringLiteral("2"), QStringLiteral("1,234.50"),
+         QStringLiteral("3.5"));
+  window.txtTIS()->setText(QStringLiteral("123456789012"));
+
+  EXPECT_TRUE(window.Dispensar());
+
+  const auto lines = Lines(*window.lstMonitorSalida());
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], kRaya);
+  EXPECT_EQ(lines[1], QStringLiteral("20240001"));
+  EXPECT_EQ(lines[2], kRaya);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d\d/\d\d/\d{4} \d{1,2}:\d\d:\d\d Prescripción dispensada$)"))
+                  .match(lines[3])
+                  .hasMatch())
+      << lines[3].toStdString();
+  EXPECT_EQ(window.lstMonitorSalida()->currentRow(), 3);
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("La dispensación se realizó correctamente")});
+  EXPECT_EQ(boxes.Boxes()[0].kind, msg::Kind::Information);
+
+  EXPECT_EQ(Sent("idPrescripcion"), std::vector<std::string>{"20240001"});
+  EXPECT_EQ(Sent("codigoDispensado"), std::vector<std::string>{"650671"});  // Aspirina has no code of its own
+  EXPECT_EQ(Sent("envasesDispensados"), std::vector<std::string>{"2"});
+  EXPECT_EQ(Sent("importe"), std::vector<std::string>{"1234.50"});
+  EXPECT_EQ(Sent("importeAportacion"), std::vector<std::string>{"3.5"});
+  EXPECT_EQ(Sent("fechaDispensacion"), std::vector<std::string>{Utf8(Today("yyyyMMdd"))});
+  EXPECT_TRUE(Sent("codColegiadoPrescriptor").empty());
+  EXPECT_EQ(window.intRegimen, -1);
+  EXPECT_EQ(window.intTipoPrescripcion, -1);
+  // The recipe stays, so that the same dispensing can be sent again.
+  EXPECT_EQ(window.txtImporte()->text(), QStringLiteral("1,234.50"));
+}
+
+TEST_F(Dispensing, DispensingWithWarningsIsDone) {
+  Recipe(QStringLiteral("20240002"), QStringLiteral("Cefonidid"), QStringLiteral("1"), QStringLiteral("4"),
+         QStringLiteral("0.40"));
+  EXPECT_TRUE(window.Dispensar());
+  EXPECT_EQ(window.lstMonitorSalida()->count(), 4);
+  EXPECT_EQ(Sent("codigoDispensado"), std::vector<std::string>{"908558"});
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("La dispensación se realizó correctamente")});
+}
+
+TEST_F(Dispensing, RefusedDispensingAddsFiveLinesAndACriticalBox) {
+  Recipe(QStringLiteral("20240003"), QStringLiteral("NoVale"), QStringLiteral("1"), QStringLiteral("4"),
+         QStringLiteral("1"));
+  EXPECT_FALSE(window.Dispensar());
+
+  const auto lines = Lines(*window.lstMonitorSalida());
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1], QStringLiteral("20240003"));
+  EXPECT_TRUE(lines[3].endsWith(QStringLiteral(" Se produjeron incidencias al realizar la dispensacion:")));
+  EXPECT_EQ(lines[4], QStringLiteral("El producto no se puede dispensar"));
+  EXPECT_EQ(window.lstMonitorSalida()->currentRow(), 4);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].kind, msg::Kind::Critical);
+  EXPECT_EQ(boxes.Boxes()[0].text,
+            QStringLiteral("Se produjeron incidencias al realizar la dispensacion:\r\nEl producto no se puede dispensar"));
+}
+
+TEST_F(Dispensing, RequestTheLibraryRefusesListsItsErrorsWithoutABox) {
+  env.SetSetting("IdUsuario", "");
+  EXPECT_FALSE(window.Dispensar());
+  const auto lines = Lines(*window.lstMonitorSalida());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), QStringLiteral("Inicialice los campos obligatorios")), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), QStringLiteral("No hay dispensaciones para dispensar")), lines.end());
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_TRUE(env.Service().Requests().empty());
+  EXPECT_EQ(window.lstMonitorSalida()->currentRow(), window.lstMonitorSalida()->count() - 1);
+}
+
+TEST_F(Dispensing, IdentifierWithABlankPassesTheChecksButNotTheLibrary) {
+  window.txtCodigoReceta()->setText(QStringLiteral(" 20240001"));
+  EXPECT_FALSE(window.Dispensar());
+  EXPECT_GE(window.lstMonitorSalida()->count(), 1);
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_TRUE(env.Service().Requests().empty());
+}
+
+TEST_F(Dispensing, WindowStaysLiveButItsCommandsAreInertWhileTheDispensingWaits) {
+  window.txtCodigoReceta()->setText(QStringLiteral("LENTA"));
+  window.show();
+  bool clicked = false;
+  QTimer::singleShot(400, &window, [&] {
+    QTest::mouseClick(window.lblDispensar(), Qt::LeftButton);
+    QTest::mouseClick(window.lblPrescribirDispensar(), Qt::LeftButton);
+    clicked = true;
+  });
+  EXPECT_TRUE(window.Dispensar());
+  EXPECT_TRUE(clicked) << "the window did not run while the library waited";
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(Received(env.Service(), kBatch).size(), 1u);
+  EXPECT_EQ(window.lstMonitorSalida()->count(), 4);
+}
+
+// --- amounts under the user's locale ---------------------------------------------
+
+struct LocaleCase {
+  const char* name;
+  QLocale::Language language;
+  QLocale::Territory territory;
+  const char* price;
+  const char* copay;
+  const char* sentPrice;
+  const char* sentCopay;
+};
+
+class LocaleAmounts : public Dispensing, public ::testing::WithParamInterface<LocaleCase> {};
+
+TEST_P(LocaleAmounts, ReachTheServiceWithAPointAndNoGrouping) {
+  const LocaleCase& c = GetParam();
+  LocaleScope user(QLocale(c.language, c.territory));
+  window.txtImporte()->setText(QString::fromUtf8(c.price));
+  window.txtImporteAportacion()->setText(QString::fromUtf8(c.copay));
+  EXPECT_TRUE(window.Dispensar());
+  EXPECT_EQ(Sent("importe"), std::vector<std::string>{c.sentPrice});
+  EXPECT_EQ(Sent("importeAportacion"), std::vector<std::string>{c.sentCopay});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, LocaleAmounts,
+    ::testing::Values(LocaleCase{"comma", QLocale::German, QLocale::Germany, "1.234,50", "12,5", "1234.50", "12.5"},
+                      LocaleCase{"point", QLocale::English, QLocale::UnitedStates, "12.50", "1,234.5", "12.50",
+                                 "1234.5"}),
+    [](const ::testing::TestParamInfo<LocaleCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Dispensing, AmountBoxIsRewrittenWithTwoDecimalsWhenItLosesTheFocus) {
+  struct Row {
+    QLocale locale;
+    const char* typed;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {QLocale(QLocale::German, QLocale::Germany), "1234,5", "1.234,50"},
+      {QLocale(QLocale::German, QLocale::Germany), ",5", "0,50"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), "1234.5", "1,234.50"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), "12,5x", "12,5x"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), "", ""},
+  };
+  for (const Row& row : rows) {
+    LocaleScope user(row.locale);
+    for (QLineEdit* box : {window.txtImporte(), window.txtImporteAportacion()}) {
+      box->setText(QString::fromUtf8(row.typed));
+      QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+      QApplication::sendEvent(box, &focusOut);
+      EXPECT_EQ(box->text(), QString::fromUtf8(row.shown)) << row.typed << " in " << Utf8(box->objectName());
+    }
+  }
+}
+
+// --- prescribe and dispense -------------------------------------------------------
+
+struct PrescribeCase {
+  const char* name;
+  int regime;
+  const char* type;
+  const char* formula;
+  const char* sentRegime;
+  const char* sentType;
+};
+
+class Prescribe : public Dispensing, public ::testing::WithParamInterface<PrescribeCase> {};
+
+TEST_P(Prescribe, TheDialogsChoicesReachTheService) {
+  const PrescribeCase& c = GetParam();
+  window.lblRegimen()->setText(QStringLiteral("Activo"));
+  window.lblVisado()->setText(QStringLiteral("Visada"));
+  auto ran = OnWindow(QStringLiteral("frmPrescribirDispensar"), [&](QWidget& dialog) {
+    dialog.findChild<QComboBox*>(QStringLiteral("cmbRegimen"))->setCurrentIndex(c.regime);
+    auto* type = dialog.findChild<QComboBox*>(QStringLiteral("cmbTipo"));
+    type->setCurrentIndex(type->findText(QString::fromUtf8(c.type)));
+    if (*c.formula) dialog.findChild<QPlainTextEdit*>(QStringLiteral("txtFormula"))->setPlainText(QString::fromUtf8(c.formula));
+    QTest::mouseClick(dialog.findChild<LabelButton*>(QStringLiteral("lblAceptar")), Qt::LeftButton);
+  });
+
+  EXPECT_TRUE(window.PrescribirYDispensar());
+
+  EXPECT_TRUE(*ran);
+  EXPECT_EQ(window.txtCodigoReceta()->text(), QString());
+  EXPECT_EQ(window.lblRegimen()->text(), QString());
+  EXPECT_EQ(window.lblVisado()->text(), QString());
+  EXPECT_EQ(window.lblFPrescripcion()->text(), Today("dd/MM/yyyy"));
+  EXPECT_EQ(Sent("codColegiadoPrescriptor"), std::vector<std::string>{"4803752"});
+  EXPECT_EQ(Sent("regimenReceta"), std::vector<std::string>{c.sentRegime});
+  EXPECT_EQ(Sent("tipoPrescripcion"), std::vector<std::string>{c.sentType});
+  EXPECT_EQ(Sent("nombreFormula"), std::vector<std::string>{c.formula});
+  EXPECT_EQ(Sent("fechaPrescripcion"), std::vector<std::string>{Utf8(Today("yyyyMMdd"))});
+  EXPECT_EQ(Sent("fechaDispensacion"), std::vector<std::string>{Utf8(Today("yyyyMMdd"))});
+  EXPECT_EQ(Sent("TIS"), std::vector<std::string>{"123456789012"});
+  EXPECT_EQ(Sent("idPrescripcion"), std::vector<std::string>{""});
+  const auto lines = Lines(*window.lstMonitorSalida());
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("ITP"))) << Utf8(lines[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, Prescribe,
+    ::testing::Values(PrescribeCase{"pensioner_accessories", 1, "Efectos y accesorios", "", "1", "5"},
+                      PrescribeCase{"worker_formula_over_lines", 0, "Formula magistral", "Línea uno\nLínea dos", "0", "3"}),
+    [](const ::testing::TestParamInfo<PrescribeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Dispensing, PrescribeCancelledWarnsAboutThePrescriberFirstThenTheRegime) {
+  for (const char* expected : {"Debe introducir el código del colegiado prescriptor", "El introducir el régimen de la receta"}) {
+    boxes.Clear();
+    window.txtCodigoReceta()->setText(QStringLiteral("20240001"));
+    auto ran = OnWindow(QStringLiteral("frmPrescribirDispensar"), [](QWidget& dialog) {
+      QTest::mouseClick(dialog.findChild<LabelButton*>(QStringLiteral("lblCancelar")), Qt::LeftButton);
+    });
+    EXPECT_FALSE(window.PrescribirYDispensar());
+    EXPECT_TRUE(*ran);
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{QString::fromUtf8(expected)});
+    EXPECT_EQ(window.txtCodigoReceta()->text(), QString());
+    EXPECT_EQ(window.lblFPrescripcion()->text(), Today("dd/MM/yyyy"));
+    // An earlier ACEPTAR leaves a prescriber behind, never reset.
+    window.strCodigoColegiado = QStringLiteral("4803752");
+  }
+  EXPECT_TRUE(env.Service().Requests().empty());
+}
+
+TEST_F(Dispensing, PrescribeChecksTheRecipeBeforeTheDialog) {
+  window.cmbProducto()->setCurrentIndex(0);
+  window.txtCodigoReceta()->setText(QStringLiteral("20240001"));
+  EXPECT_FALSE(window.PrescribirYDispensar());
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Debe introducir el producto a dispensar")});
+  EXPECT_EQ(window.txtCodigoReceta()->text(), QString());
+  EXPECT_EQ(window.lblFPrescripcion()->text(), Today("dd/MM/yyyy"));
+}
+
+// --- the dialog on its own --------------------------------------------------------
+
+TEST_F(Dispensing, DialogOpensPresetAndTheTypeRuleEmptiesTheFormula) {
+  window.strCodigoColegiado = QStringLiteral("999");
+  window.intRegimen = 1;
+  PrescribeDialog dialog(window);
+  auto* prescriber = dialog.findChild<QLineEdit*>(QStringLiteral("txtColegiado"));
+  auto* regime = dialog.findChild<QComboBox*>(QStringLiteral("cmbRegimen"));
+  auto* type = dialog.findChild<QComboBox*>(QStringLiteral("cmbTipo"));
+  auto* formula = dialog.findChild<QPlainTextEdit*>(QStringLiteral("txtFormula"));
+  EXPECT_EQ(prescriber->text(), QStringLiteral("4803752"));
+  EXPECT_EQ(prescriber->maxLength(), 20);
+  EXPECT_EQ(regime->currentText(), QStringLiteral("Activo\\Trabajador"));
+  EXPECT_EQ(type->currentText(), QStringLiteral("Especialidad farmaceútica"));
+  EXPECT_FALSE(formula->isEnabled());
+  EXPECT_EQ(type->count(), 4);
+
+  type->setCurrentIndex(type->findText(QStringLiteral("Formula magistral")));
+  EXPECT_TRUE(formula->isEnabled());
+  formula->setPlainText(QString(150, u'x'));
+  EXPECT_EQ(formula->toPlainText().size(), 100);
+  type->setCurrentIndex(type->findText(QStringLiteral("Principio activo")));
+  EXPECT_FALSE(formula->isEnabled());
+  EXPECT_EQ(formula->toPlainText(), QString());
+
+  dialog.show();
+  auto* accept = dialog.findChild<LabelButton*>(QStringLiteral("lblAceptar"));
+  prescriber->setText(QStringLiteral("   "));
+  QTest::mouseClick(accept, Qt::LeftButton);
+  prescriber->setText(QStringLiteral("12345"));
+  type->setCurrentIndex(type->findText(QStringLiteral("Formula magistral")));
+  formula->setPlainText(QStringLiteral("  "));
+  QTest::mouseClick(accept, Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts(), (std::vector<QString>{QStringLiteral("Debe introducir el código de colegiado"),
+                                                 QStringLiteral("Debe introducir la fórmula magistral")}));
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(window.strCodigoColegiado, QStringLiteral("999"));  // nothing written yet
+
+  type->setCurrentIndex(type->findText(QStringLiteral("Principio activo")));
+  regime->setCurrentIndex(1);
+  QTest::mouseClick(accept, Qt::LeftButton);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(window.strCodigoColegiado, QStringLiteral("12345"));
+  EXPECT_EQ(window.intRegimen, 1);
+  EXPECT_EQ(window.intTipoPrescripcion, 2);
+  EXPECT_EQ(window.strFormulaMagistral, QString());
+}
+
+TEST_F(Dispensing, DialogLabelsTurnYellowUnderTheMouse) {
+  PrescribeDialog dialog(window);
+  dialog.show();
+  auto* accept = dialog.findChild<LabelButton*>(QStringLiteral("lblAceptar"));
+  auto* cancel = dialog.findChild<LabelButton*>(QStringLiteral("lblCancelar"));
+  HoverOver(accept);
+  EXPECT_EQ(accept->TextColour(), QColor(255, 255, 0));
+  EXPECT_EQ(cancel->TextColour(), QColor(255, 255, 255));
+  HoverOver(cancel);
+  EXPECT_EQ(accept->TextColour(), QColor(255, 255, 255));
+  EXPECT_EQ(cancel->TextColour(), QColor(255, 255, 0));
+  HoverOver(&dialog);
+  EXPECT_EQ(cancel->TextColour(), QColor(255, 255, 255));
+}
+
+}  // namespace
+}  // namespace dorvale::testing

@@ -1,0 +1,185 @@
+// Start-up: one instance per user, the settings file, and the settings and
+// product tables every window reads.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "frontend/products.h"
+#include "frontend/settings.h"
+#include "frontend/startup.h"
+#include "frontend_fixture.h"
+#include "platform/error.h"
+
+namespace dorvale::testing {
+namespace {
+
+// Whether another process holds the instance lock now.
+bool LockHeldElsewhere() {
+  int fd = ::open(InstanceLock::Path().toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+// The real program, started from the app folder on the offscreen platform.
+pid_t StartProgram(const std::string& program) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+class StartUpTest : public FrontendTest {};
+
+TEST_F(StartUpTest, SecondInstanceEndsAloneAndACrashedInstanceBlocksNothing) {
+  const pid_t first = StartProgram(env.AppFile("dorvale"));
+  ASSERT_TRUE(WaitUntil(LockHeldElsewhere, 20000)) << "the first instance never took the lock";
+
+  InstanceLock second;
+  EXPECT_FALSE(PassStartUpChecks(second));
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].kind, msg::Kind::Critical);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Ya se está ejecutando la aplicación");
+  EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0) << "the first instance must go on";
+
+  // Killed without a chance to clean up: its lock file stays, its lock does not.
+  ::kill(first, SIGKILL);
+  ::waitpid(first, nullptr, 0);
+  EXPECT_TRUE(std::filesystem::exists(InstanceLock::Path().toStdString()));
+  boxes.Clear();
+  InstanceLock next;
+  EXPECT_TRUE(PassStartUpChecks(next));
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(StartUpTest, MissingSettingsFileNamesTheFullPath) {
+  std::filesystem::remove(env.AppFile("Dorvale.ini"));
+  InstanceLock lock;
+  EXPECT_FALSE(PassStartUpChecks(lock));
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].kind, msg::Kind::Critical);
+  EXPECT_EQ(boxes.Boxes()[0].text.toStdString(),
+            "No se encuentra el archivo de configuración " + env.AppFile("Dorvale.ini"));
+}
+
+TEST_F(StartUpTest, SettingsNameThatIsAFolderCountsAsMissing) {
+  std::filesystem::remove(env.AppFile("Dorvale.ini"));
+  std::filesystem::create_directory(env.AppFile("Dorvale.ini"));
+  InstanceLock lock;
+  EXPECT_FALSE(PassStartUpChecks(lock));
+  EXPECT_EQ(boxes.Boxes().size(), 1u);
+}
+
+struct SettingCase {
+  const char* label;
+  std::string fileText;
+  const char* key;
+  std::string expected;
+};
+
+class SettingsTest : public FrontendTest, public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(SettingsTest, ReadsAsTheWindowsProfileReaderDoes) {
+  const SettingCase& c = GetParam();
+  testsupport::WriteFile(env.AppFile("Dorvale.ini"), c.fileText);
+  EXPECT_EQ(ReadSetting(QString::fromUtf8(c.key)).toStdString(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsTest,
+    ::testing::Values(SettingCase{"KeyInLowerCase", "[Datos]\r\nidusuario=farmacia\r\n", "IdUsuario", "farmacia"},
+                      SettingCase{"SectionInOtherCase", "[DATOS]\nIdUsuario=farmacia\n", "IdUsuario", "farmacia"},
+                      SettingCase{"BlanksAroundDropped", "[Datos]\nidFarmacia   =   F0001   \n", "idFarmacia", "F0001"},
+                      SettingCase{"QuotesDropped", "[Datos]\nClaveUsuario=\"a b\"\n", "ClaveUsuario", "a b"},
+                      SettingCase{"LongValueCut", "[Datos]\nidFarmacia=" + std::string(300, 'x') + "\n", "idFarmacia", std::string(254, 'x')},
+                      SettingCase{"MissingKey", "[Datos]\nIdUsuario=farmacia\n", "ProvinciaFarmacia", ""},
+                      SettingCase{"EmptyValue", "[Datos]\nProvinciaFarmacia=\n", "ProvinciaFarmacia", ""},
+                      SettingCase{"OtherSection", "[Otros]\nIdUsuario=farmacia\n", "IdUsuario", ""}),
+    [](const ::testing::TestParamInfo<SettingCase>& info) { return std::string(info.param.label); });
+
+TEST_F(FrontendTest, SettingsAreReadAfreshAndMissingFileReadsEmpty) {
+  EXPECT_EQ(ReadSetting("IdUsuario"), "farmacia");
+  env.SetSetting("IdUsuario", "otro");
+  EXPECT_EQ(ReadSetting("IdUsuario"), "otro");
+  std::filesystem::remove(env.AppFile("Dorvale.ini"));
+  EXPECT_EQ(ReadSetting("IdUsuario"), "");
+}
+
+TEST(SampleSettings, ShipOwnerOnlyWithEveryKey) {
+  const std::string sample = std::string(VELMORA_APP_DIR) + "/Dorvale.ini";
+  EXPECT_EQ(testsupport::ModeOf(sample), 0600);
+  for (const char* key : {"IdUsuario", "ClaveUsuario", "idFarmacia", "idFarmaceutico", "ProvinciaFarmacia"})
+    EXPECT_FALSE(LeerIni(QString::fromStdString(sample), "Datos", key).isEmpty()) << key;
+}
+
+struct CodeCase {
+  const char* label;
+  const char* code;
+  const char* name;  // nullptr: error 13
+};
+
+class CodeToNameTest : public ::testing::TestWithParam<CodeCase> {};
+
+TEST_P(CodeToNameTest, LastDigitGivesTheName) {
+  const CodeCase& c = GetParam();
+  if (!c.name) {
+    try {
+      ObtenerNombreProducto(QString::fromUtf8(c.code));
+      FAIL() << "no error";
+    } catch (const platform::Error& error) {
+      EXPECT_EQ(error.Number, 13);
+    }
+    return;
+  }
+  EXPECT_EQ(ObtenerNombreProducto(QString::fromUtf8(c.code)), QString::fromUtf8(c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CodeToNameTest,
+    ::testing::Values(CodeCase{"LeadingZeros", "0012345", "Amoxicilina"}, CodeCase{"TriptizolCode", "987800", "Clamoxil"},
+                      CodeCase{"One", "650671", "Diazepan"}, CodeCase{"Six", "6", "Aspirina"},
+                      CodeCase{"Nine", "685089", "Kurgan"}, CodeCase{"EndsInLetter", "12345A", nullptr},
+                      CodeCase{"EndsInBlank", "12345 ", nullptr}, CodeCase{"Empty", "", nullptr}),
+    [](const ::testing::TestParamInfo<CodeCase>& info) { return std::string(info.param.label); });
+
+struct NameCase {
+  const char* label;
+  const char* name;
+  const char* code;
+};
+
+class NameToCodeTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NameToCodeTest, ExactNameGivesItsCodeElseTheDefault) {
+  EXPECT_EQ(ObtenerCodigoProducto(QString::fromUtf8(GetParam().name)), QString::fromUtf8(GetParam().code));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameToCodeTest,
+    ::testing::Values(NameCase{"Diazepan", "Diazepan", "650671"}, NameCase{"Clamoxil", "Clamoxil", "493270"},
+                      NameCase{"AspirinaTakesTheDefault", "Aspirina", "650671"},
+                      NameCase{"LowerCaseIsAnotherName", "clamoxil", "650671"},
+                      NameCase{"NoExistente", "No existente", "123456"}, NameCase{"NoVale", "NoVale", "919191"},
+                      NameCase{"Kurgan", "Kurgan", "685081"}, NameCase{"Empty", "", "650671"},
+                      NameCase{"TrailingBlankCounts", "Serc ", "650671"}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace dorvale::testing
