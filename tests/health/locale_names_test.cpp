@@ -10,6 +10,12 @@
 #include "tests/support/scoped_locale.h"
 #include "tests/support/temp_app.h"
 
+// glibc keeps the LOCPATH list it splits when a locale is loaded from there;
+// the leak checker of sanitizer builds is told so, and nothing else.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:__argz_add_sep\n";
+}
+
 namespace {
 
 TEST(LocaleFreeNames, MembersAndProgIdsAreFoundUnderTurkishRules) {
