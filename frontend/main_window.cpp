@@ -110,7 +110,7 @@ void MainWindow::BuildControls() {
   auto* outer = new QVBoxLayout(this);
 
   // Logo, banner, title and version.
-  picLogo_ = Named(new QLabel(this), "picLogo");
+  picLogo_ = Named(new QWidget(this), "picLogo");
   auto* header = new QHBoxLayout(picLogo_);
   auto* logo = new QLabel(picLogo_);
   logo->setPixmap(look::Logo());

@@ -152,7 +152,7 @@ class MainWindow : public QWidget {
   QGroupBox* fraMonitorSalida_ = nullptr;
   QListWidget* lstMonitorSalida_ = nullptr;
 
-  QLabel* picLogo_ = nullptr;
+  QWidget* picLogo_ = nullptr;
   QLabel* lblTitle_ = nullptr;
   QLabel* lblVersion_ = nullptr;
   QProgressBar* prgBusy_ = nullptr;

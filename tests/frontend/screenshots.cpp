@@ -11,7 +11,17 @@
 
 #include <cstdio>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProgressBar>
+
+#include "frontend/label_button.h"
 #include "frontend/look.h"
+#include "frontend/patient_type_dialog.h"
 #include "frontend/main_window.h"
 #include "frontend/message_service.h"
 #include "frontend_fixture.h"
@@ -44,8 +54,55 @@ int main(int argc, char** argv) {
   }
   dorvale::testing::FrontendEnvironment environment;
   dorvale::testing::BoxRecorder boxes;
+  dorvale::MainWindow::SetListWindowOpener([](dorvale::MainWindow&) {});
   dorvale::MainWindow window;
   dorvale::shots::Save(window, folder, QStringLiteral("main-start"));
+
+  // The test shortcut: a patient in the window, recipe and output enabled.
+  window.txtNombre()->setText(QStringLiteral("GARCIA LOPEZ MARIA"));
+  window.txtTIS()->setText(QStringLiteral("1234567890123456"));
+  dorvale::shots::Save(window, folder, QStringLiteral("main-patient"));
+
+  // A picked prescription, the service's answer in the output list, DISPENSAR under the mouse.
+  window.txtCodigoReceta()->setText(QStringLiteral("20240001"));
+  window.cmbProducto()->setCurrentText(QStringLiteral("Diazepan"));
+  window.lblFPrescripcion()->setText(QStringLiteral("01/03/2024"));
+  window.txtNEnvases()->setText(QStringLiteral("2"));
+  window.txtImporte()->setText(QStringLiteral("12.50"));
+  window.txtImporteAportacion()->setText(QStringLiteral("5.00"));
+  window.lblRegimen()->setText(QStringLiteral("Activo"));
+  window.lblVisado()->setText(QStringLiteral("No necesita"));
+  window.lstMonitorSalida()->addItem(QStringLiteral("Dispensación realizada correctamente"));
+  QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), window.lblDispensar()->mapToGlobal(QPointF(2, 2)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(window.lblDispensar(), &move);
+  dorvale::shots::Save(window, folder, QStringLiteral("main-recipe-hover"));
+
+  // Reading: the busy bar runs.
+  window.prgBusy()->setValue(45);
+  window.prgBusy()->show();
+  dorvale::shots::Save(window, folder, QStringLiteral("main-reading"));
+  window.prgBusy()->hide();
+
+  dorvale::PatientTypeDialog patientType(window);
+  dorvale::shots::Save(patientType, folder, QStringLiteral("patient-type-dialog"));
+  patientType.hide();
+
+  // The boxes of the message service, as the user sees them.
+  const std::pair<QMessageBox::Icon, QString> kinds[] = {
+      {QMessageBox::Question,
+       QStringLiteral("Si quiere recuperar los datos del paciente, inserte la tarjeta en el lector y pulse 'Aceptar'")},
+      {QMessageBox::Critical,
+       QStringLiteral("32018 Se ha excedido el tiempo máximo de espera para leer los datos de la tarjeta")},
+  };
+  int n = 0;
+  for (const auto& [icon, text] : kinds) {
+    QMessageBox box(icon, QStringLiteral("Velmora"), text);
+    box.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
+    if (icon == QMessageBox::Question) box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    dorvale::shots::Save(box, folder, QStringLiteral("box-%1").arg(++n));
+    box.hide();
+  }
   dorvale::shots::WriteWindowScreenshots(window, environment, folder);
   return 0;
 }
