@@ -20,7 +20,8 @@ namespace initiator {
 
 namespace {
 
-constexpr const char* kSource = "CAPICOM.Store";
+constexpr const char* kOpen = "CertificateStore.Open";
+constexpr const char* kRemove = "CertificateStore.Remove";
 constexpr long kLargestCertificate = 1 << 20;
 
 struct X509Free {
@@ -115,7 +116,7 @@ void MakeFolders(const std::string& folder) {
     at = folder.find('/', at + 1);
     path = folder.substr(0, at);
     if (path.empty() || platform::FolderExists(path)) continue;
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) platform::RaiseErrno(errno, kSource, true);
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) platform::RaiseErrno(errno, kOpen, true);
   }
 }
 
@@ -158,7 +159,7 @@ void CertificateStore::Open(const std::string& folder) {
   certificates_.clear();
   if (!platform::FolderExists(place)) MakeFolders(place);
   DIR* dir = ::opendir(place.c_str());
-  if (!dir) platform::RaiseErrno(errno, kSource, true);
+  if (!dir) platform::RaiseErrno(errno, kOpen, true);
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
@@ -173,7 +174,7 @@ void CertificateStore::Open(const std::string& folder) {
 }
 
 void CertificateStore::Remove(const StoredCertificate& certificate) {
-  if (::unlink(certificate.file.c_str()) != 0 && errno != ENOENT) platform::RaiseErrno(errno, kSource);
+  if (::unlink(certificate.file.c_str()) != 0 && errno != ENOENT) platform::RaiseErrno(errno, kRemove);
 }
 
 }  // namespace initiator

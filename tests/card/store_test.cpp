@@ -228,5 +228,16 @@ TEST_F(CertificateWait, AMissingNumberSettingIsATypeMismatch) {
   EXPECT_EQ(read.error->Number(), 13);
 }
 
+TEST_F(CertificateWait, AStoreThatCannotBeOpenedFailsTheRead) {
+  testsupport::WriteFile(folder_ / "plain-file", "");
+  keys_["AlmacenCertificados"] = folder_ / "plain-file";
+  SetKeys(keys_);
+  const Read read = ReadCard();
+  EXPECT_FALSE(read.result);
+  EXPECT_NE(read.error->Number(), 0);
+  EXPECT_NE(read.error->Number(), 32018);
+  EXPECT_EQ(read.error->Source(), "CertificateStore.Open");
+}
+
 }  // namespace
 }  // namespace cardtest
