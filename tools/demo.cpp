@@ -52,8 +52,11 @@ std::string ListPrescriptions(const std::string& tis, bool future) {
 
 // Dispenses prescriptions as one batch, as the front end does: a single
 // prescription travels as a batch of one; the list window sends several
-// together. The one request object is refilled for each prescription.
-void Dispense(const std::string& tis, const std::vector<std::pair<std::string, std::string>>& items) {
+// together. The one request object is refilled for each prescription. With
+// `print` the batch's dispensing sheet, Interface.pdf beside the module, is
+// written and opened before the batch goes out.
+void Dispense(const std::string& tis, const std::vector<std::pair<std::string, std::string>>& items,
+              bool print = false) {
   ObjectRef request = CreateObject("Interface.CPeticionDispensacion");
   ObjectRef list = CreateObject("Interface.CListadoDispensaciones");
   std::string names;
@@ -71,7 +74,8 @@ void Dispense(const std::string& tis, const std::vector<std::pair<std::string, s
     names += (names.empty() ? "" : ", ") + id + " (product " + product + ")";
   }
   ObjectRef facade = CreateObject("Interface.CInterface");
-  ObjectRef answer = facade->Call("SolicitudDispensaciones", list).ToObject();
+  ObjectRef answer = facade->Call("SolicitudDispensaciones", list, print).ToObject();
+  if (print) std::printf("Printed the dispensing sheet: Interface.pdf beside the module\n");
   std::printf("Dispensing %s: ", names.c_str());
   if (!answer || !answer->Get("DatosValidos").ToBool()) {
     std::printf("failed\n");
@@ -116,8 +120,9 @@ int main(int argc, char** argv) {
     ListPrescriptions(tis, true);
     if (!first.empty()) Dispense(tis, {{first, "650671"}});
     Dispense(tis, {{"20240003", "919191"}});  // a product the service refuses
-    // Two prescriptions as one batch, as the list window sends them.
-    Dispense(tis, {{"20240001", "650671"}, {"20240002", "493270"}});
+    // Two prescriptions as one batch, as the list window sends them, with
+    // their dispensing sheet (the front end never asks for one).
+    Dispense(tis, {{"20240001", "650671"}, {"20240002", "493270"}}, true);
     WriteSamplePdf(argv[1], "Paciente " + tis + (first.empty() ? "" : ", receta " + first));
   } catch (const platform::Error& e) {
     std::fprintf(stderr, "demo: (%d) %s\n", e.Number, e.Description.c_str());
