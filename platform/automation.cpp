@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace platform {
 
-namespace {
-// ASCII only: member names never change with the user's locale (under
-// Turkish rules std::tolower leaves "I" alone).
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
-
-bool NamesEqual(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
-}
+// ASCII only: member names never change with the user's locale.
+bool NamesEqual(std::string_view a, std::string_view b) { return text::EqualNoCase(a, b); }
 
 Variant Object::Invoke(std::string_view member, CallKind kind, std::span<Variant> args) {
   const ClassInfo& info = Class();

@@ -11,29 +11,19 @@
 
 #include "platform/fileio.h"
 #include "platform/profile_text.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
 
 using fileio::UniqueFd;
 
-constexpr std::string_view kBlanks = " \t\r\v\f";
+constexpr std::string_view kBlanks = text::kProfileBlanks;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-std::string_view Trim(std::string_view s) {
-  auto first = s.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
-}
-
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  return true;
-}
+using text::EqualNoCase;
+using text::Trim;
+constexpr char FoldCase(char c) { return text::FoldAscii(c); }
 
 struct Line {
   std::size_t textStart;   // offset of the line's text (after a byte-order mark)

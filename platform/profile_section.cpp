@@ -14,13 +14,14 @@
 #include "platform/fileio.h"
 #include "platform/profile.h"
 #include "platform/profile_text.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
 
 using fileio::UniqueFd;
 
-constexpr std::string_view kBlanks = " \t\r\v\f";
+constexpr std::string_view kBlanks = text::kProfileBlanks;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr char kMagic[8] = {'V', 'L', 'M', 'S', 'I', 'D', 'X', '1'};
 constexpr std::uint64_t kHeaderSize = 64;
@@ -28,20 +29,9 @@ constexpr std::uint64_t kSlotSize = 16;
 constexpr std::uint64_t kMinSlots = 1024;
 constexpr std::size_t kChunk = 4096;
 
-std::string_view Trim(std::string_view s) {
-  auto first = s.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
-}
-
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  return true;
-}
+using text::EqualNoCase;
+using text::Trim;
+constexpr char FoldCase(char c) { return text::FoldAscii(c); }
 
 // The section a line opens, as the profile reader names it; nullopt for any other line.
 std::optional<std::string_view> SectionOf(std::string_view line) {
