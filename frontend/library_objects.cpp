@@ -1,4 +1,5 @@
 #include "frontend/library_objects.h"
+#include "frontend/settings.h"
 
 #include <QDateTime>
 
@@ -28,6 +29,16 @@ std::vector<QString> Descripciones(const platform::ObjectRef& errores) {
   const std::int32_t count = Cuenta(errores);
   for (std::int32_t i = 1; i <= count; ++i) out.push_back(Leer(Elemento(errores, i), "Description"));
   return out;
+}
+
+void PonerDatosFarmacia(const platform::ObjectRef& request) {
+  Poner(request, "IdUsuario", ReadSetting(QStringLiteral("IdUsuario")));
+  Poner(request, "ClaveUsuario", ReadSetting(QStringLiteral("ClaveUsuario")));
+  Poner(request, "Idioma", QStringLiteral("0"));
+  Poner(request, "FechaDispensacion", HoyParaPeticion());
+  Poner(request, "IdFarmacia", ReadSetting(QStringLiteral("idFarmacia")));
+  Poner(request, "IdFarmaceutico", ReadSetting(QStringLiteral("idFarmaceutico")));
+  Poner(request, "IdProvincia", ReadSetting(QStringLiteral("ProvinciaFarmacia")));
 }
 
 QString HoyParaPeticion() { return QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")); }

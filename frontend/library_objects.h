@@ -23,6 +23,11 @@ inline QString TextoDe(const platform::Variant& value) { return QString::fromStd
 void Poner(const platform::ObjectRef& object, const char* member, const QString& text);
 QString Leer(const platform::ObjectRef& object, const char* member);
 
+// The fields of a dispensing request that come from the settings and the day:
+// user and password (read at this moment, handed straight to the object),
+// language, dispensing date, pharmacy, pharmacist and province.
+void PonerDatosFarmacia(const platform::ObjectRef& request);
+
 // The items of a collection object, through its Count and Item members.
 std::int32_t Cuenta(const platform::ObjectRef& collection);
 platform::ObjectRef Elemento(const platform::ObjectRef& collection, std::int32_t index);

@@ -308,13 +308,7 @@ QString ListWindow::DispensarLote(const std::vector<QTreeWidgetItem*>& filas, bo
     const QString id = fila->data(Identificador, Qt::UserRole).toString();
     // One row that fails must not cost the other rows their dispensing.
     try {
-      Poner(request, "IdUsuario", ReadSetting(QStringLiteral("IdUsuario")));
-      Poner(request, "ClaveUsuario", ReadSetting(QStringLiteral("ClaveUsuario")));
-      Poner(request, "Idioma", QStringLiteral("0"));
-      Poner(request, "FechaDispensacion", HoyParaPeticion());
-      Poner(request, "IdFarmacia", ReadSetting(QStringLiteral("idFarmacia")));
-      Poner(request, "IdFarmaceutico", ReadSetting(QStringLiteral("idFarmaceutico")));
-      Poner(request, "IdProvincia", ReadSetting(QStringLiteral("ProvinciaFarmacia")));
+      PonerDatosFarmacia(request);
       Poner(request, "EnvasesDispensados", fila->text(Envases));
       Poner(request, "FechaPrescripcion", fila->text(FechaPrescripcion));
       request->Put("Importe", platform::Variant(std::int16_t{2}));

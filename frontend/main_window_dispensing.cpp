@@ -128,13 +128,7 @@ bool MainWindow::DispensarReceta(bool blnPrescribir) {
       platform::ObjectRef request = Crear("Interface.CPeticionDispensacion");
       platform::ObjectRef list = Crear("Interface.CListadoDispensaciones");
 
-      Poner(request, "IdUsuario", ReadSetting(QStringLiteral("IdUsuario")));
-      Poner(request, "ClaveUsuario", ReadSetting(QStringLiteral("ClaveUsuario")));
-      Poner(request, "Idioma", QStringLiteral("0"));
-      Poner(request, "FechaDispensacion", HoyParaPeticion());
-      Poner(request, "IdFarmacia", ReadSetting(QStringLiteral("idFarmacia")));
-      Poner(request, "IdFarmaceutico", ReadSetting(QStringLiteral("idFarmaceutico")));
-      Poner(request, "IdProvincia", ReadSetting(QStringLiteral("ProvinciaFarmacia")));
+      PonerDatosFarmacia(request);
       Poner(request, "EnvasesDispensados", txtNEnvases()->text());
       Poner(request, "Importe", NormalizarImporte(txtImporte()->text()));
       Poner(request, "ImporteAportacion", NormalizarImporte(txtImporteAportacion()->text()));
