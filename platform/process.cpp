@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -60,29 +63,34 @@ void Report(int fd, Failure::Stage stage, int error) {
   }
 }
 
-// Runs in the forked child of a possibly threaded process: async-signal-safe
-// calls only, nothing allocated.
-[[noreturn]] void RunChild(int reportFd, const char* program, char* const* args, char* const* env,
-                           const int* inherit, std::size_t inheritCount, const char* folder) {
-  // Standard descriptors are about to be replaced; keep the report pipe clear of them.
-  if (reportFd <= STDERR_FILENO) reportFd = ::fcntl(reportFd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  ::setsid();
-  pid_t grandchild = ::_Fork();
-  if (grandchild < 0) {
-    Report(reportFd, Failure::Fork, errno);
-    ::_exit(1);
-  }
-  if (grandchild > 0) ::_exit(0);  // the grandchild now belongs to init, not to our caller
+// Everything the two children need, set up by the caller: they share its
+// memory and must not allocate.
+struct Launch {
+  int reportFd;
+  const char* program;
+  char* const* args;
+  char* const* env;
+  const int* inherit;
+  std::size_t inheritCount;
+  const char* folder;
+  char* grandchildStackTop;
+};
 
-  sigset_t none;
-  ::sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+// Both children run in the caller's memory while the caller (and, for the
+// grandchild, the intermediate child) is suspended until the exec: nothing
+// is copied of a possibly large caller, unlike fork(). Async-signal-safe
+// calls only, nothing allocated.
+[[noreturn]] int RunProgram(void* arg) {
+  const Launch& launch = *static_cast<const Launch*>(arg);
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &defaults, nullptr);
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
-  if (::chdir(folder) != 0) {
-    Report(reportFd, Failure::Chdir, errno);
+  if (::chdir(launch.folder) != 0) {
+    Report(launch.reportFd, Failure::Chdir, errno);
     ::_exit(127);
   }
   int null = ::open("/dev/null", O_RDWR);
@@ -94,11 +102,44 @@ void Report(int fd, Failure::Stage stage, int error) {
   }
   // Descriptors the host process leaked without close-on-exec stay here.
   ::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
-  for (std::size_t i = 0; i < inheritCount; ++i) ::fcntl(inherit[i], F_SETFD, 0);
-  ::execve(program, args, env);
-  Report(reportFd, Failure::Exec, errno);
+  for (std::size_t i = 0; i < launch.inheritCount; ++i) ::fcntl(launch.inherit[i], F_SETFD, 0);
+  ::execve(launch.program, launch.args, launch.env);
+  Report(launch.reportFd, Failure::Exec, errno);
   ::_exit(127);
 }
+
+// The short-lived intermediate child: it starts the program and ends at
+// once, so the program belongs to init and never becomes our zombie.
+[[noreturn]] int DetachProgram(void* arg) {
+  Launch& launch = *static_cast<Launch*>(arg);
+  // Standard descriptors are about to be replaced; keep the report pipe clear of them.
+  if (launch.reportFd <= STDERR_FILENO) launch.reportFd = ::fcntl(launch.reportFd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  ::setsid();
+  if (::clone(RunProgram, launch.grandchildStackTop, CLONE_VM | CLONE_VFORK | SIGCHLD, &launch) < 0) {
+    Report(launch.reportFd, Failure::Fork, errno);
+    ::_exit(1);
+  }
+  ::_exit(0);
+}
+
+// Blocks every signal for the lifetime of the object: no handler of the
+// caller may run in a child that shares its memory.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t all;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &saved_);
+  }
+  ~SignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+constexpr std::size_t kChildStack = 64 * 1024;
 
 }  // namespace
 
@@ -138,10 +179,20 @@ void StartHidden(const std::vector<std::string>& argv, const std::string& workin
   if (::pipe2(fds, O_CLOEXEC) != 0) RaiseErrno(errno);
   fileio::UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
 
-  pid_t child = ::_Fork();
-  if (child == 0)
-    RunChild(writeEnd.get(), program.c_str(), args.data(), envp, inherit.data(), inherit.size(), folder.c_str());
-  int forkError = errno;
+  // One mapping holds both children's stacks; they grow down from the top of their half.
+  void* stacks = ::mmap(nullptr, 2 * kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stacks == MAP_FAILED) RaiseErrno(errno);
+  char* base = static_cast<char*>(stacks);
+  Launch launch{writeEnd.get(), program.c_str(), args.data(),       envp,
+                inherit.data(), inherit.size(),  folder.c_str(), base + kChildStack};
+  pid_t child;
+  int forkError;
+  {
+    SignalsBlocked blocked;
+    child = ::clone(DetachProgram, base + 2 * kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &launch);
+    forkError = errno;
+  }
+  ::munmap(stacks, 2 * kChildStack);
   writeEnd.reset();
   if (child < 0) RaiseErrno(forkError);
 
