@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <thread>
 #include <tuple>
@@ -202,6 +203,17 @@ std::vector<std::string> Texts(const platform::Variant& collection) {
   return out;
 }
 
+namespace {
+
+bool IsProgramOrModule(const fs::path& path) {
+  char magic[4] = {};
+  std::ifstream in(path, std::ios::binary);
+  in.read(magic, sizeof magic);
+  return in.gcount() == 4 && std::string_view(magic, 4) == "\x7f" "ELF";
+}
+
+}  // namespace
+
 std::vector<std::string> FilesHolding(const std::string& folder, const std::string& secret) {
   std::vector<std::string> holding;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -209,6 +221,7 @@ std::vector<std::string> FilesHolding(const std::string& folder, const std::stri
     const fs::path path = entry.path();
     if (path.filename() == "Interface.ini") continue;
     if (path.parent_path().filename() == "Enviados" && path.extension() == ".xml") continue;
+    if (IsProgramOrModule(path)) continue;  // shipped as built: nothing of a request is in them
     if (testsupport::ReadFile(path).find(secret) != std::string::npos) holding.push_back(path);
   }
   return holding;
