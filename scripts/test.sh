@@ -12,7 +12,9 @@ run_suite() {  # build-dir, extra cmake args...
   local dir=$1; shift
   cmake -S . -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
+  # Most tests spend their time waiting on the processes they start, so on a
+  # small machine a few more run at once than there are cores.
+  (cd "$dir" && ctest --output-on-failure -j "$((jobs < 4 ? 4 : jobs))" --timeout 600)
 }
 
 run_suite build/release -DCMAKE_BUILD_TYPE=Release

@@ -28,7 +28,9 @@ bool FileExists(const std::string& path) {
 std::shared_ptr<Output> Output::ToFile(const std::string& path) {
   std::shared_ptr<Output> out(new Output);
   if (FileExists(path) && ::unlink(path.c_str()) != 0) platform::RaiseErrno(errno, kSource);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Owner-only and never through a link: the dispensing sheet carries the
+  // patient's card number and name.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) platform::RaiseErrno(errno, kSource, errno == ENOENT);
   out->file_ = ::fdopen(fd, "wb");
   if (!out->file_) {
