@@ -19,6 +19,7 @@
 
 #include "helper_process.h"
 #include "platform/files.h"
+#include "platform/profile.h"
 #include "road_fixture.h"
 
 using namespace roadtest;
@@ -201,6 +202,9 @@ TEST_F(Road, AnIdentifierStillInUseIsNeitherTouchedNorSentAndGetsTheFallback) {
   EXPECT_NE(road.MessageLog().find("Otra solicitud con el identificador P1 sigue en curso"), std::string::npos);
 
   ::close(held);
+  // Once the identifier is free the request goes out; a limit of one second
+  // is too short for an executor started under the sanitizers on a busy machine.
+  ASSERT_TRUE(platform::WriteProfileString(road / "Interface.ini", "Asincrono", "PeticionTimeOut", "30"));
   road.Facade();
   EXPECT_TRUE(road.Single(road.Request("P1"))->Get("DispensacionRealizada").ToBool());
   EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(True,1)");
