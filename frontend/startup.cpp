@@ -1,21 +1,15 @@
 #include "frontend/startup.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QStandardPaths>
 
 #include "frontend/message_service.h"
 #include "frontend/settings.h"
+#include "platform/error.h"
+#include "platform/file_lock.h"
+#include "platform/files.h"
 
 namespace dorvale {
-
-InstanceLock::~InstanceLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-}
 
 QString InstanceLock::Path() {
   QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -25,16 +19,13 @@ QString InstanceLock::Path() {
 }
 
 bool InstanceLock::Acquire() {
-  if (fd_ >= 0) return true;
-  QByteArray path = Path().toLocal8Bit();
-  int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return true;  // no place for a lock must not stop the program
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return false;
+  if (held_) return true;
+  try {
+    held_ = platform::TryLockFile(Path().toStdString());
+    return static_cast<bool>(held_);
+  } catch (const platform::Error&) {
+    return true;  // no place for a lock must not stop the program
   }
-  fd_ = fd;
-  return true;
 }
 
 bool PassStartUpChecks(InstanceLock& lock) {
@@ -43,9 +34,7 @@ bool PassStartUpChecks(InstanceLock& lock) {
     return false;
   }
   const QString settings = SettingsFile();
-  struct stat st {};
-  QByteArray path = settings.toLocal8Bit();
-  if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (!platform::FileExists(settings.toStdString())) {
     msg::Critical(QStringLiteral("No se encuentra el archivo de configuración ") + settings);
     return false;
   }

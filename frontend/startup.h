@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include "platform/fileio.h"
+
 namespace dorvale {
 
 // One instance per user: an advisory lock on a file in the user's runtime
@@ -10,18 +12,13 @@ namespace dorvale {
 // crashed is released by the system with its process, so it never blocks.
 class InstanceLock {
  public:
-  InstanceLock() = default;
-  ~InstanceLock();
-  InstanceLock(const InstanceLock&) = delete;
-  InstanceLock& operator=(const InstanceLock&) = delete;
-
   // False when another instance holds the lock.
   bool Acquire();
   // $XDG_RUNTIME_DIR (else Qt's runtime location) / "dorvale.lock".
   static QString Path();
 
  private:
-  int fd_ = -1;
+  platform::fileio::UniqueFd held_;
 };
 
 // The start-up checks in order: single instance, then the settings file.

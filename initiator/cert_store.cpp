@@ -174,7 +174,14 @@ void CertificateStore::Open(const std::string& folder) {
 }
 
 void CertificateStore::Remove(const StoredCertificate& certificate) {
-  if (::unlink(certificate.file.c_str()) != 0 && errno != ENOENT) platform::RaiseErrno(errno, kRemove);
+  try {
+    platform::Kill(certificate.file);
+  } catch (platform::Error& e) {
+    // Gone already (another read took it) is what removal wanted.
+    if (e.Number == platform::err::kFileNotFound || e.Number == platform::err::kPathNotFound) return;
+    e.Source = kRemove;
+    throw;
+  }
 }
 
 }  // namespace initiator

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "interface/file_admin.h"
 #include "platform/change_wait.h"
 #include "platform/error.h"
+#include "platform/file_lock.h"
 #include "platform/hooks.h"
 #include "platform/process.h"
 
@@ -29,18 +29,6 @@ constexpr std::chrono::milliseconds kPumpInterval{5};
 // facade only reads the answer and cleans up once the executor is done.
 constexpr int kFacadeGraceMs = 60'000;
 
-bool SameFile(int fd, const std::string& path) {
-  struct stat held {}, current {};
-  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &current) == 0 && held.st_ino == current.st_ino &&
-         held.st_dev == current.st_dev;
-}
-
-// Removes the lock file while `fd` holds its lock: anyone who opened it
-// before sees it replaced once they get the lock, and tries again.
-void RemoveIfOurs(int fd, const std::string& path) {
-  if (fd >= 0 && SameFile(fd, path)) ::unlink(path.c_str());
-}
-
 }  // namespace
 
 std::string ExchangeLockFile(const std::string& id) { return CFileAdmin().GetAuditorPath() + "." + id + ".lock"; }
@@ -51,13 +39,8 @@ std::unique_ptr<ExchangeLock> ExchangeLock::Take(const std::string& lockFile, in
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(limitSeconds, 0));
   std::unique_ptr<platform::ChangeWait> change;
   for (;;) {
-    UniqueFd fd(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd) platform::RaiseErrno(errno);
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
-      if (SameFile(fd.get(), lockFile)) return std::unique_ptr<ExchangeLock>(new ExchangeLock(lockFile, std::move(fd)));
-      continue;  // removed by its last holder in the meantime
-    }
-    if (errno != EWOULDBLOCK && errno != EINTR) platform::RaiseErrno(errno);
+    if (UniqueFd fd = platform::TryLockFile(lockFile))
+      return std::unique_ptr<ExchangeLock>(new ExchangeLock(lockFile, std::move(fd)));
     if (std::chrono::steady_clock::now() >= deadline) return nullptr;
     platform::DoEvents();
     // The last holder removes the file: that change wakes the wait at once.
@@ -90,7 +73,7 @@ ExchangeLock::~ExchangeLock() {
     pollfd p{fromExecutor_.get(), 0, 0};
     executorGone = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR));
   }
-  if (executorGone) RemoveIfOurs(lock_.get(), path_);
+  if (executorGone) platform::RemoveLockFile(path_, lock_.get());
 }
 
 ExecutorExchange ExecutorExchange::FromEnvironment() {
@@ -127,7 +110,7 @@ void ExecutorExchange::Finish(const std::string& lockFile, const std::function<v
   if (n > 0 && (p.revents & (POLLERR | POLLHUP))) {
     // Still under the lock: no other exchange of the identifier can have begun.
     afterFacade();
-    RemoveIfOurs(lock_, lockFile);
+    platform::RemoveLockFile(lockFile, lock_);
   }
   ::close(toFacade_);
   toFacade_ = -1;

@@ -177,7 +177,7 @@ void Rename(const std::string& from, const std::string& to) {
   RaiseErrno(e);
 }
 
-void FileCopy(const std::string& from, const std::string& to) {
+void FileCopy(const std::string& from, const std::string& to, std::optional<mode_t> mode) {
   UniqueFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!in && errno == ELOOP) RaiseLink(from);
   if (!in) RaiseFor(errno, from);
@@ -186,8 +186,17 @@ void FileCopy(const std::string& from, const std::string& to) {
   std::string content;
   if (int e = fileio::ReadAll(in.get(), content)) RaiseErrno(e);
   // The copy carries the source's permission bits, hence its attributes.
-  if (int e = fileio::ReplaceFile(to, content, st.st_mode & 07777)) RaiseErrno(e, {}, e == ENOENT);
+  if (int e = fileio::ReplaceFile(to, content, mode.value_or(st.st_mode & 07777))) RaiseErrno(e, {}, e == ENOENT);
 }
+
+int OpenForWriting(const std::string& path, mode_t modeIfNew) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, modeIfNew);
+  if (fd < 0 && errno == ELOOP) RaiseLink(path);
+  if (fd < 0) RaiseFor(errno, path);
+  return fd;
+}
+
+void RemoveQuietly(const std::string& path) { ::unlink(path.c_str()); }
 
 std::int64_t FileLen(const std::string& path) {
   struct stat st = StatOrRaise(path);

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,14 +41,24 @@ void RmDir(const std::string& path);
 // The runtime's Name: moves or renames, raising 58 when `to` exists.
 void Rename(const std::string& from, const std::string& to);
 // Copies contents and attributes, replacing `to` atomically. A source that is
-// a symbolic link raises 70.
-void FileCopy(const std::string& from, const std::string& to);
+// a symbolic link raises 70. With `mode`, the copy has exactly that mode
+// instead of the source's.
+void FileCopy(const std::string& from, const std::string& to, std::optional<mode_t> mode = std::nullopt);
 std::int64_t FileLen(const std::string& path);
 std::string ReadAllText(const std::string& path);
 
 // Writes the whole file under a temporary name beside it and renames it into
 // place; the new file has exactly `mode`.
 void WriteFileAtomically(const std::string& path, std::string_view content, mode_t mode = 0644);
+
+// Opens `path` for writing from its start, creating it with exactly
+// `modeIfNew`; never through a symbolic link (70). The caller owns the
+// descriptor.
+int OpenForWriting(const std::string& path, mode_t modeIfNew);
+
+// Removes a file, or a link itself, when there is one; never raises. For
+// clean-up after a failure.
+void RemoveQuietly(const std::string& path);
 
 // True when `path` itself is a symbolic link (dangling or not).
 bool IsSymbolicLink(const std::string& path);

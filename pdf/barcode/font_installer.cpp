@@ -1,25 +1,19 @@
 #include "pdf/barcode/font_installer.h"
 
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
+
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace barcode {
 namespace {
 
 constexpr const char* kSource = "tqInstalarFuente";
 
-std::string Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
+std::string Trim(std::string_view s) { return std::string(platform::text::Trim(s, " ")); }
 
 bool IsAbsolute(const char* path) { return path && path[0] == '/'; }
 
@@ -28,54 +22,20 @@ std::string WithoutTrailingSlashes(std::string path) {
   return path;
 }
 
-// Closes a descriptor on every way out.
-struct FileDescriptor {
-  int fd = -1;
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 void MakeFolder(const std::string& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) platform::RaiseErrno(ec.value(), kSource, true);
 }
 
-// The copy appears whole or not at all: written under a temporary name, then renamed.
+// The copy appears whole or not at all; fonts are read by every program of the user.
 void CopyReplacing(const std::string& from, const std::string& to) {
-  FileDescriptor in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) platform::RaiseErrno(errno, kSource);
-
-  std::string temporary = to + ".XXXXXX";
-  FileDescriptor out{::mkostemp(temporary.data(), O_CLOEXEC)};
-  if (out.fd < 0) platform::RaiseErrno(errno, kSource);
-  auto fail = [&](int err) {
-    ::unlink(temporary.c_str());
-    platform::RaiseErrno(err, kSource);
-  };
-
-  std::vector<char> buffer(64 * 1024);
-  for (;;) {
-    ssize_t got = ::read(in.fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) fail(errno);
-    if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = ::write(out.fd, buffer.data() + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) fail(errno);
-      done += put;
-    }
+  try {
+    platform::FileCopy(from, to, 0644);
+  } catch (platform::Error& e) {
+    e.Source = kSource;
+    throw;
   }
-  // Fonts are read by every program of the user.
-  if (::fchmod(out.fd, 0644) != 0 || ::fsync(out.fd) != 0) fail(errno);
-  if (::close(out.fd) != 0) {
-    out.fd = -1;
-    fail(errno);
-  }
-  out.fd = -1;
-  if (::rename(temporary.c_str(), to.c_str()) != 0) fail(errno);
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 // catalog, pages tree, cross-reference table and trailer).
 #include "pdf/writer/cpdf.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "pdf/writer/encoding.h"
@@ -11,6 +9,7 @@
 #include "pdf/writer/output.h"
 #include "platform/convert.h"
 #include "platform/error.h"
+#include "platform/files.h"
 #include "platform/hooks.h"
 #include "platform/module.h"
 
@@ -303,7 +302,7 @@ void cPDF::Abandon() {
     } catch (const platform::Error&) {
       // The file is removed below; a failed flush changes nothing for it.
     }
-    if (removeFile && !fileName_.empty()) ::unlink(fileName_.c_str());
+    if (removeFile && !fileName_.empty()) platform::RemoveQuietly(fileName_);
     out_.reset();
   }
   paginas_ = std::make_shared<cPaginas>();

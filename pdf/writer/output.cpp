@@ -1,7 +1,5 @@
 #include "pdf/writer/output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +7,7 @@
 
 #include "pdf/writer/encoding.h"
 #include "platform/error.h"
+#include "platform/files.h"
 
 namespace pdf {
 namespace {
@@ -17,21 +16,21 @@ constexpr const char* kSource = "Interface";
 
 thread_local std::weak_ptr<Output> tCurrent;
 
-// A file counts as present when it holds at least one byte.
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && st.st_size >= 1;
-}
-
 }  // namespace
 
 std::shared_ptr<Output> Output::ToFile(const std::string& path) {
   std::shared_ptr<Output> out(new Output);
-  if (FileExists(path) && ::unlink(path.c_str()) != 0) platform::RaiseErrno(errno, kSource);
-  // Owner-only and never through a link: the dispensing sheet carries the
-  // patient's card number and name.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) platform::RaiseErrno(errno, kSource, errno == ENOENT);
+  int fd = -1;
+  try {
+    // A sheet left from before is replaced, even a read-only one.
+    if (platform::FileExists(path) && platform::FileLen(path) >= 1) platform::Kill(path);
+    // Owner-only and never through a link: the dispensing sheet carries the
+    // patient's card number and name.
+    fd = platform::OpenForWriting(path, 0600);
+  } catch (platform::Error& e) {
+    e.Source = kSource;
+    throw;
+  }
   out->file_ = ::fdopen(fd, "wb");
   if (!out->file_) {
     int e = errno;
