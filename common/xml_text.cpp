@@ -1,5 +1,7 @@
 #include "common/xml_text.h"
 
+#include "platform/text.h"
+
 namespace common {
 
 std::string EscapeXml(std::string_view value) {
@@ -31,11 +33,6 @@ std::string UpperCase(std::string_view text) {
   return out;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
+std::string_view TrimBlanks(std::string_view text) { return platform::text::Trim(text, " "); }
 
 }  // namespace common

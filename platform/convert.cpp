@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -17,11 +18,7 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
+std::string_view Trim(std::string_view s) { return text::Trim(s, " \t\r\n"); }
 
 // "&H1F" / "&O17": the runtime reads them as 16-bit values when they fit.
 std::optional<double> ParseRadixLiteral(std::string_view s) {
@@ -264,7 +261,7 @@ std::optional<int> MonthByName(std::string_view word) {
       {"septiembre", "sep", "september", "sept"},  {"octubre", "oct", "october", "oct"},
       {"noviembre", "nov", "november", "nov"},     {"diciembre", "dic", "december", "dec"}};
   std::string lower;
-  for (char c : word) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : word) lower += text::FoldAscii(c);
   if (lower == "setiembre" || lower == "set") return 9;
   for (int m = 0; m < 12; ++m)
     for (std::string_view name : kNames[m])
@@ -394,12 +391,7 @@ std::string FormatDate(double date, std::string_view pattern) {
   std::string out;
   bool afterHour = false;
   for (std::size_t i = 0; i < pattern.size();) {
-    auto starts = [&](std::string_view token) {
-      if (pattern.size() - i < token.size()) return false;
-      for (std::size_t k = 0; k < token.size(); ++k)
-        if (std::tolower(static_cast<unsigned char>(pattern[i + k])) != token[k]) return false;
-      return true;
-    };
+    auto starts = [&](std::string_view token) { return text::EqualNoCase(pattern.substr(i, token.size()), token); };
     if (starts("yyyy")) {
       std::string y = std::to_string(t.year);
       out += std::string(4 - std::min<std::size_t>(4, y.size()), '0') + y, i += 4, afterHour = false;

@@ -5,6 +5,7 @@
 #include "platform/automation.h"
 #include "platform/convert.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace platform {
 
@@ -15,12 +16,7 @@ namespace {
 
 // Boolean texts the runtime accepts besides numbers.
 std::optional<bool> ParseBoolText(std::string_view s) {
-  auto equals = [&](std::string_view word) {
-    if (s.size() != word.size()) return false;
-    for (std::size_t i = 0; i < s.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(s[i])) != word[i]) return false;
-    return true;
-  };
+  auto equals = [&](std::string_view word) { return text::EqualNoCase(s, word); };
   if (equals("true") || equals("verdadero")) return true;
   if (equals("false") || equals("falso")) return false;
   return std::nullopt;

@@ -1,6 +1,7 @@
 #include "platform/soap/envelope.h"
 
 #include "platform/soap/client.h"
+#include "platform/text.h"
 #include "platform/xml/references.h"
 
 namespace platform::soap::detail {
@@ -24,12 +25,7 @@ std::string EscapeAttribute(std::string_view v) {
   return out;
 }
 
-std::string Trim(std::string s) {
-  const char* blanks = " \t\r\n";
-  auto b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
+std::string Trim(std::string_view s) { return std::string(text::Trim(s, " \t\r\n")); }
 
 std::vector<xml::Node> ElementChildren(const xml::Node& parent) {
   std::vector<xml::Node> out;

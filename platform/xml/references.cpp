@@ -6,19 +6,14 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/text.h"
 #include "platform/xml/tree.h"
 
 namespace platform::xml {
 namespace {
 
-char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
-}
+using text::EqualNoCase;
+using text::FoldAscii;
 
 std::string_view View(const xmlChar* s) {
   return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
@@ -32,7 +27,7 @@ std::string_view AttributeText(const xmlAttr* a) {
 }
 
 bool IsElementNamed(const xmlNode* n, std::string_view name) {
-  return n->type == XML_ELEMENT_NODE && SameNoCase(View(n->name), name);
+  return n->type == XML_ELEMENT_NODE && EqualNoCase(View(n->name), name);
 }
 
 // A chain of references longer than this is taken for a loop.
@@ -45,15 +40,15 @@ std::size_t References::NoCaseHash::operator()(std::string_view s) const noexcep
   char folded[64];
   if (s.size() > sizeof folded) {
     std::string longer(s);
-    for (char& c : longer) c = Fold(c);
+    for (char& c : longer) c = FoldAscii(c);
     return std::hash<std::string>()(longer);
   }
-  for (std::size_t i = 0; i < s.size(); ++i) folded[i] = Fold(s[i]);
+  for (std::size_t i = 0; i < s.size(); ++i) folded[i] = FoldAscii(s[i]);
   return std::hash<std::string_view>()(std::string_view(folded, s.size()));
 }
 
 bool References::NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-  return SameNoCase(a, b);
+  return EqualNoCase(a, b);
 }
 
 References::References(const Document& message, Preference preferred) : tree_(message.state_->tree) {
@@ -72,7 +67,7 @@ References::References(const Document& message, Preference preferred) : tree_(me
       while (n && n != body) {
         if (n->type == XML_ELEMENT_NODE) {
           for (const xmlAttr* a = n->properties; a; a = a->next) {
-            if (!SameNoCase(View(a->name), "id")) continue;
+            if (!EqualNoCase(View(a->name), "id")) continue;
             const std::string_view id = AttributeText(a);
             found.push_back({id, n, !preferred || preferred({View(n->name), id, n->parent == body})});
           }
@@ -118,7 +113,7 @@ std::string Href(const Node& node) {
   if (!n || n->type != XML_ELEMENT_NODE) return {};
   std::string_view value;
   for (const xmlAttr* a = n->properties; a; a = a->next)
-    if (SameNoCase(View(a->name), "href")) value = AttributeText(a);
+    if (EqualNoCase(View(a->name), "href")) value = AttributeText(a);
   return std::string(value);
 }
 
