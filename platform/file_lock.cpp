@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,16 +9,6 @@
 #include "platform/error.h"
 
 namespace platform {
-namespace {
-
-bool Names(const std::string& path, int fd) {
-  struct stat held {}, current {};
-  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &current) == 0 && held.st_ino == current.st_ino &&
-         held.st_dev == current.st_dev;
-}
-
-}  // namespace
-
 fileio::UniqueFd TryLockFile(const std::string& path) {
   for (;;) {
     fileio::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
@@ -29,13 +18,13 @@ fileio::UniqueFd TryLockFile(const std::string& path) {
       if (errno == EINTR) continue;
       RaiseErrno(errno);
     }
-    if (Names(path, fd.get())) return fd;
+    if (fileio::StillNames(path, fd.get())) return fd;
     // Removed by its last holder between our open and our lock: take the new file.
   }
 }
 
 void RemoveLockFile(const std::string& path, int fd) {
-  if (fd >= 0 && Names(path, fd)) ::unlink(path.c_str());
+  if (fd >= 0 && fileio::StillNames(path, fd)) ::unlink(path.c_str());
 }
 
 }  // namespace platform

@@ -71,6 +71,34 @@ int Lock(int fd, int operation) {
   return 0;
 }
 
+bool StillNames(const std::string& path, int fd) {
+  struct stat held {}, current {};
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &current) == 0 && held.st_ino == current.st_ino &&
+         held.st_dev == current.st_dev;
+}
+
+UniqueFd OpenLocked(const std::string& path, int access, int lock, std::optional<mode_t> modeIfNew, bool* created) {
+  for (;;) {
+    bool made = false;
+    UniqueFd fd(::open(path.c_str(), access | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd && errno == ENOENT && modeIfNew) {
+      fd.reset(::open(path.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, *modeIfNew & 07777));
+      if (!fd && errno == EEXIST) continue;
+      made = static_cast<bool>(fd);
+      if (made) (void)::fchmod(fd.get(), *modeIfNew & 07777);  // the umask aside
+    }
+    if (!fd || Lock(fd.get(), lock) != 0) return UniqueFd();
+    if (StillNames(path, fd.get())) {
+      if (created) *created = made;
+      return fd;
+    }
+  }
+}
+
+RemoveUnlessKept::~RemoveUnlessKept() {
+  if (active_) ::unlink(path_.c_str());
+}
+
 std::string FolderOf(const std::string& path) {
   auto end = path.find_last_not_of('/');
   if (end == std::string::npos) return "/";

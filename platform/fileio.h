@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,35 @@ int WriteAll(int fd, std::string_view bytes);
 
 // flock() retried on EINTR.
 int Lock(int fd, int operation);
+
+// True when `path` itself (a link is not followed) still names the file open
+// on `fd`: nobody removed or replaced it since it was opened.
+bool StillNames(const std::string& path, int fd);
+
+// Opens the file that lies at `path` now, never through a symbolic link, and
+// takes the flock `lock` on it; a file removed or replaced while we waited
+// for it is let go and the new one taken. `access` is O_RDONLY or O_RDWR.
+// With `modeIfNew`, a missing file is created with exactly that mode and
+// `created` (when given) says so. An empty descriptor when the file cannot
+// be opened or locked.
+UniqueFd OpenLocked(const std::string& path, int access, int lock, std::optional<mode_t> modeIfNew = std::nullopt,
+                    bool* created = nullptr);
+
+// Removes `path` when it goes out of scope, unless kept: a file a writer
+// created and then abandoned goes again. Declared after the descriptor that
+// locks the file, it goes while the lock is still held.
+class RemoveUnlessKept {
+ public:
+  RemoveUnlessKept(const std::string& path, bool active) : path_(path), active_(active) {}
+  RemoveUnlessKept(const RemoveUnlessKept&) = delete;
+  RemoveUnlessKept& operator=(const RemoveUnlessKept&) = delete;
+  ~RemoveUnlessKept();
+  void Keep() { active_ = false; }
+
+ private:
+  const std::string& path_;
+  bool active_;
+};
 
 // The folder part of `path` ("." when it has none, "/" for a file at the root).
 std::string FolderOf(const std::string& path);

@@ -49,10 +49,6 @@ int ChmodHeld(int fd, mode_t mode) {
   return ::chmod(self.c_str(), mode) == 0 ? 0 : errno;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
-}
-
 // Puts the complete file `temp` at `path` unless something is already there.
 // Returns 0 (temp is gone), EEXIST (temp is kept) or another errno value.
 int PlaceWithoutReplacing(const std::string& temp, const std::string& path) {
@@ -223,10 +219,8 @@ bool AppendToFile(const std::string& path, std::string_view bytes, mode_t modeIf
     if (!fd && errno == ELOOP) RaiseLink(path);
     if (fd) {
       if (int e = fileio::Lock(fd.get(), LOCK_EX)) RaiseErrno(e);
-      struct stat held {}, current {};
-      if (::fstat(fd.get(), &held) != 0) RaiseErrno(errno);
       // Deleted or replaced while we waited: write where readers will look.
-      if (::lstat(path.c_str(), &current) != 0 || !SameFile(held, current)) continue;
+      if (!fileio::StillNames(path, fd.get())) continue;
       if (int e = fileio::WriteAll(fd.get(), bytes)) RaiseErrno(e);
       return false;
     }

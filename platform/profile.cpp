@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -200,72 +198,38 @@ std::optional<std::string> ApplyEdit(std::string_view text, std::string_view sec
   return out;
 }
 
-// Settings live beside the module, where a planted link must never redirect
-// a write: a link is refused, never followed.
-bool IsLink(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 // Runs `decide` on the current value under the file's exclusive lock and
 // writes the result. The lock lives on the file itself; since each write
 // renames a new file into place, a writer that waited on a file that has
-// since been replaced lets go and locks the new one.
-bool Modify(const std::string& path, std::string_view section, std::string_view key,
+// since been replaced lets go and locks the new one. Settings live beside
+// the module, where a planted link must never redirect a write: a link is
+// refused, never followed. An empty file reads as a missing one, so it may
+// appear at once.
+bool Modify(const std::string& file, std::string_view section, std::string_view key,
             const std::function<Edit(const std::string&)>& decide, mode_t modeIfNew) {
   section = Trim(section);
   key = Trim(key);
   if (!ValidRequest(section, key)) return false;
-  if (IsLink(path)) return false;
-  const std::string& file = path;
-  for (;;) {
-    bool created = false;
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd && errno == ENOENT) {
-      // An empty file reads as a missing one, so it may appear at once.
-      fd.reset(::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, modeIfNew & 07777));
-      if (!fd && errno == EEXIST) {
-        struct stat st {};
-        if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;  // dangling link
-        continue;
-      }
-      created = static_cast<bool>(fd);
-      if (created) (void)::fchmod(fd.get(), modeIfNew & 07777);
-    }
-    if (!fd) return false;
-    // Declared after fd: an abandoned new file goes while the lock is held.
-    struct RemoveUnlessKept {
-      const std::string& file;
-      bool active;
-      ~RemoveUnlessKept() {
-        if (active) ::unlink(file.c_str());
-      }
-    } removeNew{file, created};
+  bool created = false;
+  UniqueFd fd = fileio::OpenLocked(file, O_RDONLY, LOCK_EX, modeIfNew, &created);
+  if (!fd) return false;
+  fileio::RemoveUnlessKept removeNew(file, created);
+  struct stat held {};
+  if (::fstat(fd.get(), &held) != 0) return false;
+  std::string text;
+  if (fileio::ReadAll(fd.get(), text) != 0) return false;
 
-    if (fileio::Lock(fd.get(), LOCK_EX) != 0) return false;
-    struct stat held {}, current {};
-    if (::fstat(fd.get(), &held) != 0) return false;
-    if (::lstat(file.c_str(), &current) != 0 || current.st_ino != held.st_ino ||
-        current.st_dev != held.st_dev) {
-      removeNew.active = false;  // no longer ours to remove
-      continue;
-    }
-    std::string text;
-    if (fileio::ReadAll(fd.get(), text) != 0) return false;
-
-    std::vector<Line> lines = SplitLines(text);
-    Location where = Find(lines, section, key);
-    Edit edit = decide(std::string(Unquote(where.value)));
-    std::optional<std::string> updated = ApplyEdit(text, section, key, edit);
-    if (!updated) return true;
-    if (!created && !(held.st_mode & S_IWUSR)) return false;  // read-only file
-    // Settings may hold a password: a rewrite leaves them to their owner.
-    const mode_t ownerOnly = held.st_mode & 07777 & ~mode_t{S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH};
-    if (fileio::ReplaceFile(file, *updated, ownerOnly, held.st_uid, held.st_gid) != 0)
-      return false;
-    removeNew.active = false;
-    return true;
-  }
+  std::vector<Line> lines = SplitLines(text);
+  Location where = Find(lines, section, key);
+  Edit edit = decide(std::string(Unquote(where.value)));
+  std::optional<std::string> updated = ApplyEdit(text, section, key, edit);
+  if (!updated) return true;
+  if (!created && !(held.st_mode & S_IWUSR)) return false;  // read-only file
+  // Settings may hold a password: a rewrite leaves them to their owner.
+  const mode_t ownerOnly = held.st_mode & 07777 & ~mode_t{S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH};
+  if (fileio::ReplaceFile(file, *updated, ownerOnly, held.st_uid, held.st_gid) != 0) return false;
+  removeNew.Keep();
+  return true;
 }
 
 }  // namespace

@@ -298,28 +298,6 @@ std::string IndexPathOf(const std::string& file) {
   return folder + "." + name + ".idx";
 }
 
-// Opens and locks the file that lies at `file` now (a writer that waited on a
-// file since replaced lets go and takes the new one). No links are followed.
-UniqueFd OpenLocked(const std::string& file, bool write, mode_t modeIfNew, bool& created) {
-  for (;;) {
-    created = false;
-    UniqueFd fd(::open(file.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd && errno == ENOENT && write) {
-      fd.reset(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, modeIfNew & 07777));
-      if (!fd && errno == EEXIST) continue;
-      created = static_cast<bool>(fd);
-      if (created) (void)::fchmod(fd.get(), modeIfNew & 07777);
-    }
-    if (!fd) return fd;
-    if (fileio::Lock(fd.get(), write ? LOCK_EX : LOCK_SH) != 0) return UniqueFd();
-    struct stat held {}, current {};
-    if (::fstat(fd.get(), &held) != 0) return UniqueFd();
-    if (::lstat(file.c_str(), &current) == 0 && current.st_ino == held.st_ino && current.st_dev == held.st_dev)
-      return fd;
-    if (created) created = false;
-  }
-}
-
 // "\r\n" unless the file's first line ends otherwise.
 std::string LineEndOf(int fd) {
   std::string head;
@@ -335,15 +313,9 @@ bool Write(const std::string& file, std::string_view section, const ProfileKeys&
     if (!EditProfileText("", section, key, value)) return false;
   fileio::SweepStaleTemporaries(fileio::FolderOf(file));
   bool created = false;
-  UniqueFd fd = OpenLocked(file, true, modeIfNew, created);
+  UniqueFd fd = fileio::OpenLocked(file, O_RDWR, LOCK_EX, modeIfNew, &created);
   if (!fd) return false;
-  struct RemoveUnlessKept {
-    const std::string& file;
-    bool active;
-    ~RemoveUnlessKept() {
-      if (active) ::unlink(file.c_str());
-    }
-  } removeNew{file, created};
+  fileio::RemoveUnlessKept removeNew(file, created);
   struct stat held {};
   if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return false;
   if (!created && !(held.st_mode & S_IWUSR)) return false;  // read-only file
@@ -370,7 +342,7 @@ bool Write(const std::string& file, std::string_view section, const ProfileKeys&
   std::string edited = text;
   for (const auto& [key, value] : keys) edited = *EditProfileText(edited, section, key, value, eol);
   if (found && edited == text) {
-    removeNew.active = false;
+    removeNew.Keep();
     return true;
   }
 
@@ -384,7 +356,7 @@ bool Write(const std::string& file, std::string_view section, const ProfileKeys&
     return fileio::ReplaceFile(file, whole, held.st_mode & 07777, held.st_uid, held.st_gid) == 0;
   }
   if (WriteAt(fd.get(), start, bytes) != 0) return false;
-  removeNew.active = false;
+  removeNew.Keep();
 
   // The index follows: the new section, and the sections after this one,
   // which moved when it grew.
@@ -421,8 +393,7 @@ bool WriteProfileSection(const std::string& file, std::string_view section, cons
 std::string GetProfileSectionString(const std::string& file, std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::size_t bufferSize) {
   section = Trim(section);
-  bool created = false;
-  UniqueFd fd = OpenLocked(file, false, 0, created);
+  UniqueFd fd = fileio::OpenLocked(file, O_RDONLY, LOCK_SH);
   struct stat held {};
   if (fd && ::fstat(fd.get(), &held) == 0) {
     const Identity identity = IdentityOf(held);
@@ -445,8 +416,7 @@ std::string GetProfileSectionString(const std::string& file, std::string_view se
 
 bool HasProfileSection(const std::string& file, std::string_view section) {
   section = Trim(section);
-  bool created = false;
-  UniqueFd fd = OpenLocked(file, false, 0, created);
+  UniqueFd fd = fileio::OpenLocked(file, O_RDONLY, LOCK_SH);
   struct stat held {};
   if (!fd || ::fstat(fd.get(), &held) != 0) return false;
   const Identity identity = IdentityOf(held);
