@@ -21,7 +21,6 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 using text::EqualNoCase;
 using text::Trim;
-constexpr char FoldCase(char c) { return text::FoldAscii(c); }
 
 struct Line {
   std::size_t textStart;   // offset of the line's text (after a byte-order mark)
@@ -132,6 +131,16 @@ std::string CutToChars(std::string_view s, std::size_t maxChars) {
   return std::string(s);
 }
 
+// The value found, or else the default without its trailing blanks; at most
+// `bufferSize` - 1 characters of either.
+std::string ValueOr(const Location& where, std::string_view defaultValue, std::size_t bufferSize) {
+  const std::size_t maxChars = bufferSize == 0 ? 0 : bufferSize - 1;
+  if (where.entry) return CutToChars(Unquote(where.value), maxChars);
+  auto last = defaultValue.find_last_not_of(' ');
+  return CutToChars(last == std::string_view::npos ? std::string_view{} : defaultValue.substr(0, last + 1),
+                    maxChars);
+}
+
 std::optional<std::string> ReadShared(const std::string& file) {
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd || fileio::Lock(fd.get(), LOCK_SH) != 0) return std::nullopt;
@@ -144,6 +153,17 @@ struct Edit {
   enum Action { Keep, Set, Remove } action = Keep;
   std::string value;
 };
+
+// Setting `value`, or removing the key when there is none.
+Edit EditFor(std::optional<std::string_view> value) {
+  if (!value) return {Edit::Remove, {}};
+  return {Edit::Set, std::string(*value)};
+}
+
+// A value stays on its line.
+bool ValidValue(std::string_view value) {
+  return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
 
 bool SafeName(std::string_view name, std::string_view forbidden) {
   return !name.empty() && name.find_first_of(forbidden) == std::string_view::npos;
@@ -237,28 +257,16 @@ bool Modify(const std::string& file, std::string_view section, std::string_view 
 std::string GetProfileString(const std::string& file, std::string_view section,
                              std::string_view key, std::string_view defaultValue,
                              std::size_t bufferSize) {
-  std::size_t maxChars = bufferSize == 0 ? 0 : bufferSize - 1;
-  if (std::optional<std::string> text = ReadShared(file)) {
-    Location where = Find(SplitLinesForReading(*text), Trim(section), Trim(key));
-    if (where.entry) return CutToChars(Unquote(where.value), maxChars);
-  }
-  auto last = defaultValue.find_last_not_of(' ');
-  return CutToChars(last == std::string_view::npos ? std::string_view{} : defaultValue.substr(0, last + 1),
-                    maxChars);
+  const std::optional<std::string> text = ReadShared(file);
+  const Location where = text ? Find(SplitLinesForReading(*text), Trim(section), Trim(key)) : Location{};
+  return ValueOr(where, defaultValue, bufferSize);
 }
 
 bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,
                         std::optional<std::string_view> value, mode_t modeIfNew) {
-  if (value && value->find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
-    return false;
+  if (value && !ValidValue(*value)) return false;
   try {
-    Edit edit;
-    if (value) {
-      edit.action = Edit::Set;
-      edit.value.assign(*value);
-    } else {
-      edit.action = Edit::Remove;
-    }
+    const Edit edit = EditFor(value);
     return Modify(file, section, key, [&](const std::string&) { return edit; }, modeIfNew);
   } catch (...) {
     return false;
@@ -274,7 +282,7 @@ bool UpdateProfileString(const std::string& file, std::string_view section, std:
       [&](const std::string& current) {
         Edit edit;
         if (std::optional<std::string> next = update(current)) {
-          if (next->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+          if (!ValidValue(*next)) {
             valueRejected = true;
             return edit;
           }
@@ -296,26 +304,19 @@ std::optional<std::string> EditProfileText(std::string_view text, std::string_vi
   section = Trim(section);
   key = Trim(key);
   if (!ValidRequest(section, key)) return std::nullopt;
-  if (value && value->find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
-    return std::nullopt;
-  Edit edit;
-  if (value) {
-    edit.action = Edit::Set;
-    edit.value.assign(*value);
-  } else {
-    edit.action = Edit::Remove;
-  }
-  return ApplyEdit(text, section, key, edit, fileEol).value_or(std::string(text));
+  if (value && !ValidValue(*value)) return std::nullopt;
+  return ApplyEdit(text, section, key, EditFor(value), fileEol).value_or(std::string(text));
+}
+
+std::optional<std::string_view> SectionOpenedBy(std::string_view line) {
+  const Parsed p = Classify(line);
+  if (p.kind != Kind::Section) return std::nullopt;
+  return p.name;
 }
 
 std::string ProfileStringOf(std::string_view text, std::string_view section, std::string_view key,
                             std::string_view defaultValue, std::size_t bufferSize) {
-  std::size_t maxChars = bufferSize == 0 ? 0 : bufferSize - 1;
-  Location where = Find(SplitLines(text), Trim(section), Trim(key));
-  if (where.entry) return CutToChars(Unquote(where.value), maxChars);
-  auto last = defaultValue.find_last_not_of(' ');
-  return CutToChars(last == std::string_view::npos ? std::string_view{} : defaultValue.substr(0, last + 1),
-                    maxChars);
+  return ValueOr(Find(SplitLines(text), Trim(section), Trim(key)), defaultValue, bufferSize);
 }
 
 }  // namespace platform

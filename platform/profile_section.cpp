@@ -21,7 +21,6 @@ namespace {
 
 using fileio::UniqueFd;
 
-constexpr std::string_view kBlanks = text::kProfileBlanks;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr char kMagic[8] = {'V', 'L', 'M', 'S', 'I', 'D', 'X', '1'};
 constexpr std::uint64_t kHeaderSize = 64;
@@ -31,22 +30,12 @@ constexpr std::size_t kChunk = 4096;
 
 using text::EqualNoCase;
 using text::Trim;
-constexpr char FoldCase(char c) { return text::FoldAscii(c); }
-
-// The section a line opens, as the profile reader names it; nullopt for any other line.
-std::optional<std::string_view> SectionOf(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  std::string_view t = Trim(line);
-  if (t.empty() || t.front() != '[') return std::nullopt;
-  std::string_view inner = t.substr(1);
-  return Trim(inner.substr(0, inner.find(']')));
-}
 
 // FNV-1a over the name without regard to case; never 0, which marks a free slot.
 std::uint64_t HashOf(std::string_view name) {
   std::uint64_t h = 1469598103934665603ull;
   for (char c : name) {
-    h ^= static_cast<unsigned char>(FoldCase(c));
+    h ^= static_cast<unsigned char>(text::FoldAscii(c));
     h *= 1099511628211ull;
   }
   return h == 0 ? 1 : h;
@@ -109,7 +98,7 @@ bool OpensSection(int fd, std::uint64_t offset, std::string_view name) {
     if (offset == 0 && rest.substr(0, kBom.size()) == kBom) return false;  // the first line starts after it
     auto nl = rest.find('\n');
     if (nl != std::string_view::npos || line.size() < want) {
-      auto section = SectionOf(rest.substr(0, nl));
+      auto section = SectionOpenedBy(rest.substr(0, nl));
       return section && EqualNoCase(*section, name);
     }
   }
@@ -135,13 +124,13 @@ std::uint64_t SectionEnd(int fd, std::uint64_t start, std::uint64_t size) {
       std::string line = pending;
       line.append(rest.substr(0, nl));
       pending.clear();
-      if (!first && SectionOf(line)) return lineStart;
+      if (!first && SectionOpenedBy(line)) return lineStart;
       first = false;
       lineStart += line.size() + 1;
       rest.remove_prefix(nl + 1);
     }
   }
-  if (!first && !pending.empty() && SectionOf(pending)) return lineStart;
+  if (!first && !pending.empty() && SectionOpenedBy(pending)) return lineStart;
   return size;
 }
 
@@ -213,9 +202,9 @@ class SectionIndex {
     while (pos < text.size()) {
       std::size_t nl = text.find('\n', pos);
       std::size_t end = nl == std::string::npos ? text.size() : nl;
-      if (auto name = SectionOf(std::string_view(text).substr(pos, end - pos))) {
+      if (auto name = SectionOpenedBy(std::string_view(text).substr(pos, end - pos))) {
         std::string folded(*name);
-        for (char& c : folded) c = FoldCase(c);
+        for (char& c : folded) c = text::FoldAscii(c);
         if (seen.insert(folded).second) entries.emplace_back(HashOf(*name), pos);
       }
       pos = end + 1;
@@ -368,7 +357,7 @@ bool Write(const std::string& file, std::string_view section, const ProfileKeys&
     while (indexed && pos < suffix.size()) {
       std::size_t nl = suffix.find('\n', pos);
       std::size_t lineEnd = nl == std::string::npos ? suffix.size() : nl;
-      if (auto name = SectionOf(std::string_view(suffix).substr(pos, lineEnd - pos)))
+      if (auto name = SectionOpenedBy(std::string_view(suffix).substr(pos, lineEnd - pos)))
         indexed = index.Move(*name, end + pos, end + pos + delta);
       pos = lineEnd + 1;
     }
@@ -428,7 +417,7 @@ bool HasProfileSection(const std::string& file, std::string_view section) {
   while (pos < text.size()) {
     std::size_t nl = text.find('\n', pos);
     std::size_t end = nl == std::string::npos ? text.size() : nl;
-    auto name = SectionOf(std::string_view(text).substr(pos, end - pos));
+    auto name = SectionOpenedBy(std::string_view(text).substr(pos, end - pos));
     if (name && EqualNoCase(*name, section)) return true;
     pos = end + 1;
   }

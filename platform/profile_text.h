@@ -18,6 +18,10 @@ std::optional<std::string> EditProfileText(std::string_view text, std::string_vi
                                            std::string_view key, std::optional<std::string_view> value,
                                            std::string_view fileEol = {});
 
+// The section a line opens, named as the profile functions name it; nullopt
+// for any other line.
+std::optional<std::string_view> SectionOpenedBy(std::string_view line);
+
 // What GetProfileString would read from a file holding `text`.
 std::string ProfileStringOf(std::string_view text, std::string_view section, std::string_view key,
                             std::string_view defaultValue, std::size_t bufferSize);
