@@ -167,6 +167,13 @@ std::string RandomSuffix() {
   return suffix;
 }
 
+// Keeping another user's ownership needs privilege; without it the file
+// simply becomes ours, as any rewrite by this user would.
+void GiveOwner(int fd, uid_t owner, gid_t group) {
+  if (owner != static_cast<uid_t>(-1) && (owner != ::geteuid() || group != ::getegid()))
+    (void)::fchown(fd, owner, group);
+}
+
 // Gives the unnamed file `fd` (made with O_TMPFILE) a temporary name beside
 // `path`; 0 or an errno value.
 int NameUnnamed(int fd, const std::string& path, std::string& tempPath) {
@@ -185,16 +192,10 @@ int CreateTemporary(const std::string& path, mode_t mode, UniqueFd& fd, std::str
                     uid_t owner, gid_t group) {
   std::string folder = FolderOf(path);
   SweepStaleTemporaries(folder);
-  auto end = path.find_last_not_of('/');
-  auto slash = end == std::string::npos ? std::string::npos : path.rfind('/', end);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  tempPath = (folder == "/" ? std::string("/") : folder + "/") + "." + name + ".XXXXXX";
+  tempPath = FolderPrefix(folder) + "." + NameOf(path) + ".XXXXXX";
   fd.reset(::mkostemp(tempPath.data(), O_CLOEXEC));
   if (!fd) return errno;
-  // Keeping another user's ownership needs privilege; without it the file
-  // simply becomes ours, as any rewrite by this user would.
-  if (owner != static_cast<uid_t>(-1) && (owner != ::geteuid() || group != ::getegid()))
-    (void)::fchown(fd.get(), owner, group);
+  GiveOwner(fd.get(), owner, group);
   // mkostemp makes 0600; the caller's mode is applied as given, umask aside.
   if (::fchmod(fd.get(), mode & 07777) != 0) {
     int e = errno;
@@ -214,8 +215,7 @@ int ReplaceFile(const std::string& path, std::string_view content, mode_t mode, 
   SweepStaleTemporaries(folder);
   UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 07777));
   if (fd) {
-    if (owner != static_cast<uid_t>(-1) && (owner != ::geteuid() || group != ::getegid()))
-      (void)::fchown(fd.get(), owner, group);
+    GiveOwner(fd.get(), owner, group);
     int e = ::fchmod(fd.get(), mode & 07777) != 0 ? errno : 0;
     if (e == 0) e = WriteAll(fd.get(), content);
     std::string tempPath;
