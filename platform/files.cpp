@@ -35,11 +35,6 @@ struct stat StatOrRaise(const std::string& path) {
   Raise(err::kPermissionDenied, {}, ErrorText(err::kPermissionDenied) + ": " + path + " es un enlace simbólico");
 }
 
-bool IsLinkNoThrow(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 // chmod on what `fd` holds, never on what a name points at now. O_PATH
 // descriptors take no fchmod, so the change goes through /proc's view of it.
 int ChmodHeld(int fd, mode_t mode) {
@@ -115,7 +110,10 @@ void MkDir(const std::string& path, mode_t mode) {
   if (fd) (void)::fchmod(fd.get(), mode & 07777);
 }
 
-bool IsSymbolicLink(const std::string& path) { return IsLinkNoThrow(path); }
+bool IsSymbolicLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
 
 OwnerOnly MakeOwnerOnly(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -225,7 +223,7 @@ bool AppendToFile(const std::string& path, std::string_view bytes, mode_t modeIf
       return false;
     }
     if (errno != ENOENT) RaiseFor(errno, path);
-    if (IsLinkNoThrow(path)) RaiseLink(path);  // a link to a file yet to be made
+    if (IsSymbolicLink(path)) RaiseLink(path);  // a link to a file yet to be made
 
     // A new file appears complete, header first, or not at all.
     std::string tempPath;
