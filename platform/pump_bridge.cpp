@@ -1,7 +1,5 @@
 #include "platform/pump_bridge.h"
 
-#include <dlfcn.h>
-
 #include <map>
 #include <memory>
 #include <string>
@@ -23,10 +21,8 @@ thread_local std::map<std::string, std::unique_ptr<MessagePump>> tInstalled;
 bool InstallModuleMessagePump(std::string_view progId, MessagePump pump) {
   const std::string path = LookUpProgId(std::string(progId));
   if (path.empty()) return false;
-  // The same file as CreateObject loads, so the same module; modules are never unloaded.
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return false;
-  auto entry = reinterpret_cast<Entry>(::dlsym(handle, kMessagePumpEntryPoint));
+  // The same file as CreateObject loads, so the same module.
+  auto entry = reinterpret_cast<Entry>(ModuleSymbol(path, kMessagePumpEntryPoint));
   if (!entry) return false;
   if (!pump) {
     entry(nullptr, nullptr);

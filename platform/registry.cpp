@@ -17,12 +17,8 @@ namespace {
 constexpr const char* kSection = "ProgID";
 
 const ModuleExports* LoadModule(const std::string& path) {
-  // Modules stay loaded for the life of the process: objects of theirs may
-  // outlive any count we could keep.
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return nullptr;
   using Entry = const ModuleExports* (*)();
-  auto entry = reinterpret_cast<Entry>(dlsym(handle, kModuleEntryPoint));
+  auto entry = reinterpret_cast<Entry>(ModuleSymbol(path, kModuleEntryPoint));
   if (!entry) return nullptr;
   const ModuleExports* exports = entry();
   if (!exports || exports->abiVersion != kModuleAbiVersion) return nullptr;
@@ -56,6 +52,13 @@ void EnsureRegistryFolder() {
 }
 
 }  // namespace
+
+void* ModuleSymbol(const std::string& path, const char* symbol) {
+  // Modules stay loaded for the life of the process: objects of theirs may
+  // outlive any count we could keep.
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  return handle ? dlsym(handle, symbol) : nullptr;
+}
 
 std::string RegistryFile() {
   if (const char* chosen = std::getenv("VELMORA_REGISTRY"); chosen && *chosen) return chosen;

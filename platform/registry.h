@@ -24,4 +24,8 @@ std::vector<std::string> UnregisterModule(const std::string& modulePath);
 // The module path recorded for a ProgID, empty when unknown.
 std::string LookUpProgId(const std::string& progId);
 
+// The address of `symbol` in the module at `path`, loaded as CreateObject
+// loads it and never unloaded; null when either is missing.
+void* ModuleSymbol(const std::string& path, const char* symbol);
+
 }  // namespace platform
