@@ -1,6 +1,7 @@
 #include "initiator/reference_table.h"
 
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace initiator {
 
@@ -10,10 +11,8 @@ namespace {
 // their rules exactly (a duplicate among them fails the parse, and one of
 // them wins over any other element of the same id).
 bool ClassicForm(const platform::xml::References::Candidate& c) {
-  if (!c.bodyChild || c.localName.size() != 6) return false;
-  for (std::size_t i = 0; i < 6; ++i)
-    if ((c.localName[i] & ~0x20) != "STRING"[i]) return false;
-  return c.id.find("ID_") != std::string_view::npos;
+  return c.bodyChild && platform::text::EqualNoCase(c.localName, "string") &&
+         c.id.find("ID_") != std::string_view::npos;
 }
 
 }  // namespace
@@ -24,12 +23,6 @@ bool ClassicForm(const platform::xml::References::Candidate& c) {
 // hashed, since 10,000 prescriptions carry 60,000 of them.
 ReferenceTable::ReferenceTable(const platform::xml::Document& answer) : references_(answer, ClassicForm) {
   if (!references_.Duplicate().empty()) platform::Raise(platform::err::kDuplicateKey);
-}
-
-std::string ReferenceTable::Item(std::string_view key) const {
-  platform::xml::Node element = references_.Find(key);
-  if (!element) platform::Raise(platform::err::kInvalidProcedureCall);
-  return element.nodeTypedValue();
 }
 
 }  // namespace initiator
