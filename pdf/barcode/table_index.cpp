@@ -1,14 +1,10 @@
 #include "pdf/barcode/table_index.h"
 
-#include <map>
-
 #include "pdf/barcode/cp1252.h"
 #include "platform/error.h"
 
 namespace barcode {
 namespace {
-
-constexpr std::int32_t kObjectNotSet = 91;
 
 platform::Variant Position(std::int32_t position) { return platform::Variant(position); }
 
@@ -17,9 +13,6 @@ platform::Variant Position(std::int32_t position) { return platform::Variant(pos
 Code128TableIndex::Code128TableIndex(std::shared_ptr<const colC128> table)
     : table_(std::move(table)), edits_(Code128TableEdits()) {
   byExactCode_.fill(-1);
-  std::map<std::string, unsigned char, std::less<>> utf8ToAnsi;
-  for (int c = 0; c < 256; ++c) utf8ToAnsi.emplace(Cp1252ToUtf8(std::string(1, static_cast<char>(c))), c);
-
   const std::int32_t count = table_->Count();
   entries_.reserve(static_cast<std::size_t>(count));
   for (std::int32_t position = 1; position <= count; ++position) {
@@ -31,12 +24,13 @@ Code128TableIndex::Code128TableIndex(std::shared_ptr<const colC128> table)
     entries_.push_back(Entry{item->Patrón(), item->Código()});
     const std::string& code = entries_.back()->code;
     const std::string ansi = Utf8ToCp1252(code);
-    if (ansi.size() == 1) {
-      Found& found = byAnsiCode_[static_cast<unsigned char>(ansi[0])];
-      if (found.position == 0) found = {position, item->Valor()};
-    }
-    if (auto exact = utf8ToAnsi.find(code); exact != utf8ToAnsi.end() && byExactCode_[exact->second] < 0)
-      byExactCode_[exact->second] = item->Valor();
+    if (ansi.size() != 1) continue;
+    const auto c = static_cast<unsigned char>(ansi[0]);
+    Found& found = byAnsiCode_[c];
+    if (found.position == 0) found = {position, item->Valor()};
+    // Exactly the character when it converts back to the same text: every byte
+    // of the code page has a UTF-8 form of its own.
+    if (byExactCode_[c] < 0 && Cp1252ToUtf8(ansi) == code) byExactCode_[c] = item->Valor();
   }
 }
 
@@ -55,7 +49,7 @@ const Code128TableIndex::Entry& Code128TableIndex::At(std::int32_t position) con
     platform::Raise(platform::err::kSubscriptOutOfRange);
   }
   const auto& entry = entries_[static_cast<std::size_t>(position - 1)];
-  if (!entry) platform::Raise(kObjectNotSet, "BarCode128");
+  if (!entry) platform::Raise(platform::err::kObjectVariableNotSet, "BarCode128");
   return *entry;
 }
 
