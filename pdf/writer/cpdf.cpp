@@ -30,8 +30,6 @@ PageSize SizeOf(std::int32_t nSize, std::int16_t nWidth, std::int16_t nHeight) {
   }
 }
 
-std::string Ref(std::int16_t number) { return Whole(number) + " 0 R"; }
-
 const std::string kCreateErrorTitle = "Kovel.DLL Active X";
 
 }  // namespace
@@ -80,17 +78,8 @@ bool cPDF::PDFCreate(std::optional<std::string> name) {
     Output::ClearCurrent(out_.get());
     out_.reset();
   }
-  if (started_) {
-    paginas_ = std::make_shared<cPaginas>();
-    imagenes_ = std::make_shared<cImagenes>();
-    outlines_ = std::make_shared<cOutlines>();
-    if (bloques_) bloques_->RemoveAll();
-    if (fonts_)
-      for (const auto& font : fonts_->Items()) font->SetpdfObj(0);
-  }
+  if (started_) ForgetDocument();
   started_ = true;
-  textOpen_ = false;
-  pageLengthObject_ = 0;
   try {
     auto out = cFileName.empty() ? Output::ToMemory() : Output::ToFile(fileName_);
     out->Write("%PDF-1.3");
@@ -305,6 +294,10 @@ void cPDF::Abandon() {
     if (removeFile && !fileName_.empty()) platform::RemoveQuietly(fileName_);
     out_.reset();
   }
+  ForgetDocument();
+}
+
+void cPDF::ForgetDocument() {
   paginas_ = std::make_shared<cPaginas>();
   imagenes_ = std::make_shared<cImagenes>();
   outlines_ = std::make_shared<cOutlines>();

@@ -185,6 +185,9 @@ class cPDF : public platform::Object {
   cFonts& FontList() const;
 
  private:
+  // Drops the pages, images, bookmarks and blocks of the last document and the
+  // object numbers its fonts were given, so that the next starts afresh.
+  void ForgetDocument();
   void AddImage(const Picture& image, const std::string& name, bool grayScale, bool zipped);
   void WriteInformation(Output& out);
   void WriteResources(Output& out);

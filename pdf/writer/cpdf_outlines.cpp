@@ -7,11 +7,6 @@
 #include "platform/error.h"
 
 namespace pdf {
-namespace {
-
-std::string Ref(std::int16_t number) { return Whole(number) + " 0 R"; }
-
-}  // namespace
 
 std::int16_t cPDF::AddOutline(const std::string& Name, const std::string& Text, std::optional<std::string> Parent,
                               std::optional<std::int16_t> Page, std::optional<std::int16_t> PosY,

@@ -64,6 +64,8 @@ std::string Whole(std::int64_t value) {
   return std::string(buf, res.ptr);
 }
 
+std::string Ref(std::int16_t number) { return Whole(number) + " 0 R"; }
+
 std::string Rounded(double value) {
   if (!std::isfinite(value) || std::fabs(value) > 9.0e18) platform::Raise(platform::err::kOverflow);
   return Whole(static_cast<std::int64_t>(std::nearbyint(value)));

@@ -10,6 +10,9 @@ namespace pdf {
 // The integer in decimal, "-" when negative: 842, -20.
 std::string Whole(std::int64_t value);
 
+// An indirect reference to object `number`: "12 0 R".
+std::string Ref(std::int16_t number);
+
 // Rounded to the nearest whole number, halves to the even neighbour: 700.5 -> 700.
 std::string Rounded(double value);
 
