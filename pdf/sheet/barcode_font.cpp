@@ -29,28 +29,22 @@ bool ProcessKnowsBarcodeFont() {
 }  // namespace
 
 void PrepareBarcodeFont() {
-  const auto fontFile = barcode::BarcodeFontFile();
   const std::string fileName(barcode::kBarcodeFontFileName);
-  {
-    barcode::tqInstalarFuente installer;  // raises when there is no fonts folder
-    const std::string fontsFolder = barcode::UserFontsFolder();
-    if (fontsFolder.empty())
-      platform::Raise(barcode::kErrNoFontsFolder, kSource,
-                      "No se ha podido determinar el directorio de fuentes del sistema.");
-    if (!ListedFile(fontsFolder + "/" + fileName)) {
-      const std::string moduleFolder = platform::ModuleFolder();
-      platform::WriteFileAtomically(moduleFolder + "/" + fileName,
-                                    {reinterpret_cast<const char*>(fontFile.data()), fontFile.size()}, 0644);
-      installer.SetFicheroTTF(fileName);
-      installer.SetPathTTF(moduleFolder);
-      installer.Instalar();
-    }
+  barcode::tqInstalarFuente installer;  // raises when there is no fonts folder
+  const std::string installed = installer.FontsFolder() + "/" + fileName;
+  if (!ListedFile(installed)) {
+    const auto fontFile = barcode::BarcodeFontFile();
+    const std::string moduleFolder = platform::ModuleFolder();
+    platform::WriteFileAtomically(moduleFolder + "/" + fileName,
+                                  {reinterpret_cast<const char*>(fontFile.data()), fontFile.size()}, 0644);
+    installer.SetFicheroTTF(fileName);
+    installer.SetPathTTF(moduleFolder);
+    installer.Instalar();
   }
   if (ProcessKnowsBarcodeFont()) return;
   // Installed earlier, by another process, after this one read its font
   // configuration: the face is added to this process, or the sheet would be
   // measured and named on whatever face stands in for it.
-  const std::string installed = barcode::UserFontsFolder() + "/" + fileName;
   if (!AddProcessFontFile(installed) || !ProcessKnowsBarcodeFont())
     platform::Raise(barcode::kErrAddFont, kSource, "Error ejecutando AddFontResource.");
 }

@@ -20,7 +20,6 @@
 namespace pdf {
 namespace {
 
-constexpr std::int32_t kObjectVariableNotSet = 91;
 constexpr std::int32_t kBlack = 0;
 constexpr std::int32_t kWhite = 0xFFFFFF;
 constexpr std::int16_t kSlotHeight = 180;
@@ -30,7 +29,7 @@ std::string Text(platform::Object& item, std::string_view member) { return item.
 
 platform::ObjectRef ObjectOf(const platform::Variant& value) {
   platform::ObjectRef object = value.ToObject();
-  if (!object) platform::Raise(kObjectVariableNotSet, "Interface");
+  if (!object) platform::Raise(platform::err::kObjectVariableNotSet, "Interface");
   return object;
 }
 
@@ -46,7 +45,7 @@ platform::Variant cPDF::mostrarPDF(platform::ObjectRef objListaDispensaciones) {
   SetFonts(std::make_shared<cFonts>());
   if (!PDFCreate(file)) return {};  // its message box has been shown
   try {
-    if (!objListaDispensaciones) platform::Raise(kObjectVariableNotSet, "Interface");
+    if (!objListaDispensaciones) platform::Raise(platform::err::kObjectVariableNotSet, "Interface");
     WriteSheet(*objListaDispensaciones);
     PDFClose();
   } catch (...) {

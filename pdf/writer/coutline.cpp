@@ -6,9 +6,6 @@
 #include "platform/error.h"
 
 namespace pdf {
-namespace {
-constexpr std::int32_t kObjectVariableNotSet = 91;
-}  // namespace
 
 const platform::ClassInfo& cOutline::Class() const {
   using C = cOutline;
@@ -27,7 +24,7 @@ const platform::ClassInfo& cOutline::Class() const {
 
 std::shared_ptr<cOutlines> cOutline::Owner() const {
   auto owner = owner_.lock();
-  if (!owner) platform::Raise(kObjectVariableNotSet, "Interface");
+  if (!owner) platform::Raise(platform::err::kObjectVariableNotSet, "Interface");
   return owner;
 }
 

@@ -12,7 +12,6 @@ namespace pdf {
 namespace {
 
 constexpr std::int32_t kInputPastEndOfFile = 62;
-constexpr std::int32_t kObjectVariableNotSet = 91;
 
 // The whole file, byte for byte, with its own line ends.
 std::string ReadTextFile(const std::string& path) {
@@ -33,7 +32,7 @@ std::string ReadTextFile(const std::string& path) {
 
 void cPDF::CreaBloque(const std::string& Name, const std::string& Archivo) {
   Output& out = Doc();
-  if (!bloques_) platform::Raise(kObjectVariableNotSet, "Interface");
+  if (!bloques_) platform::Raise(platform::err::kObjectVariableNotSet, "Interface");
   // Read before anything is written: a file that cannot be read leaves the
   // document whole.
   blockText_ = ReadTextFile(Archivo);
