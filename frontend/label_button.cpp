@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 
+#include <vector>
+
 #include "frontend/look.h"
 
 namespace dorvale {
@@ -44,6 +46,29 @@ void LabelButton::mouseMoveEvent(QMouseEvent* event) {
   // highlight away again at once.
   event->accept();
   emit hovered();
+}
+
+LabelButton* BoldLabelButton(const QString& text, const char* name, QWidget* parent) {
+  auto* button = new LabelButton(text, parent);
+  button->setObjectName(QLatin1String(name));
+  QFont font = button->font();
+  font.setBold(true);
+  button->setFont(font);
+  return button;
+}
+
+void LightOnHover(std::initializer_list<LabelButton*> group) {
+  const std::vector<LabelButton*> members(group);
+  for (LabelButton* button : members) {
+    QObject::connect(button, &LabelButton::hovered, button, [members, button] {
+      for (LabelButton* other : members) other->SetHighlighted(false);
+      button->SetHighlighted(true);
+    });
+  }
+}
+
+void PutOut(std::initializer_list<LabelButton*> group) {
+  for (LabelButton* button : group) button->SetHighlighted(false);
 }
 
 }  // namespace dorvale

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QLabel>
 
+#include <initializer_list>
+
 namespace dorvale {
 
 class LabelButton : public QLabel {
@@ -31,5 +33,14 @@ class LabelButton : public QLabel {
  private:
   bool pressed_ = false;
 };
+
+// A command of a window: a label button named `name`, its text in bold.
+LabelButton* BoldLabelButton(const QString& text, const char* name, QWidget* parent);
+
+// The mouse over a button of `group` lights it and puts out the others of
+// the group; a window's buttons that light one at a time form one group.
+void LightOnHover(std::initializer_list<LabelButton*> group);
+// Puts out every button of `group`.
+void PutOut(std::initializer_list<LabelButton*> group);
 
 }  // namespace dorvale

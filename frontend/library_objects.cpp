@@ -1,4 +1,5 @@
 #include "frontend/library_objects.h"
+#include "frontend/message_service.h"
 #include "frontend/settings.h"
 
 #include <QDateTime>
@@ -31,11 +32,30 @@ std::vector<QString> Descripciones(const platform::ObjectRef& errores) {
   return out;
 }
 
-void PonerDatosFarmacia(const platform::ObjectRef& request) {
+std::vector<PrescripcionPendiente> LeerPrescripciones(const platform::ObjectRef& registros) {
+  std::vector<PrescripcionPendiente> out;
+  const std::int32_t count = Cuenta(registros);
+  for (std::int32_t i = 1; i <= count; ++i) {
+    platform::ObjectRef item = Elemento(registros, i);
+    out.push_back(PrescripcionPendiente{Leer(item, "IDPrescripcion"), Leer(item, "CodigoProducto"),
+                                        Leer(item, "FechaPrescripcion"), item->Get("EnvasesPrescritos").ToLong(),
+                                        item->Get("RegimenReceta").ToLong(), item->Get("RequiereVisado").ToLong()});
+  }
+  return out;
+}
+
+void PonerUsuario(const platform::ObjectRef& argument) {
+  Poner(argument, "Usuario", ReadSetting(QStringLiteral("IdUsuario")));
+  Poner(argument, "Password", ReadSetting(QStringLiteral("ClaveUsuario")));
+}
+
+void PonerDatosFarmacia(const platform::ObjectRef& request) { PonerDatosFarmacia(request, HoyParaPeticion()); }
+
+void PonerDatosFarmacia(const platform::ObjectRef& request, const QString& fechaDispensacion) {
   Poner(request, "IdUsuario", ReadSetting(QStringLiteral("IdUsuario")));
   Poner(request, "ClaveUsuario", ReadSetting(QStringLiteral("ClaveUsuario")));
   Poner(request, "Idioma", QStringLiteral("0"));
-  Poner(request, "FechaDispensacion", HoyParaPeticion());
+  Poner(request, "FechaDispensacion", fechaDispensacion);
   Poner(request, "IdFarmacia", ReadSetting(QStringLiteral("idFarmacia")));
   Poner(request, "IdFarmaceutico", ReadSetting(QStringLiteral("idFarmaceutico")));
   Poner(request, "IdProvincia", ReadSetting(QStringLiteral("ProvinciaFarmacia")));
@@ -57,6 +77,11 @@ platform::Error ErrorActual() {
   } catch (...) {
     return platform::Error(51, platform::ErrorText(51));
   }
+}
+
+void MostrarErrorActual() {
+  const platform::Error error = ErrorActual();
+  msg::ErrorBox(error.Number, QString::fromStdString(error.Description));
 }
 
 }  // namespace dorvale

@@ -23,10 +23,16 @@ inline QString TextoDe(const platform::Variant& value) { return QString::fromStd
 void Poner(const platform::ObjectRef& object, const char* member, const QString& text);
 QString Leer(const platform::ObjectRef& object, const char* member);
 
+// The user and password of a card read or a query (an Initiator.CArgument),
+// read at this moment and handed straight to the object.
+void PonerUsuario(const platform::ObjectRef& argument);
+
 // The fields of a dispensing request that come from the settings and the day:
 // user and password (read at this moment, handed straight to the object),
-// language, dispensing date, pharmacy, pharmacist and province.
+// language, dispensing date ("yyyy/mm/dd", today unless given), pharmacy,
+// pharmacist and province.
 void PonerDatosFarmacia(const platform::ObjectRef& request);
+void PonerDatosFarmacia(const platform::ObjectRef& request, const QString& fechaDispensacion);
 
 // The items of a collection object, through its Count and Item members.
 std::int32_t Cuenta(const platform::ObjectRef& collection);
@@ -34,6 +40,14 @@ platform::ObjectRef Elemento(const platform::ObjectRef& collection, std::int32_t
 
 // The Description of every item of an error collection (a main object's Errores).
 std::vector<QString> Descripciones(const platform::ObjectRef& errores);
+
+// One pending prescription of a query's answer, kept once the objects are gone.
+struct PrescripcionPendiente {
+  QString id, codigoProducto, fecha;
+  int envases = 0, regimen = 0, visado = 0;
+};
+// Every item of an answer's Registros collection.
+std::vector<PrescripcionPendiente> LeerPrescripciones(const platform::ObjectRef& registros);
 
 // Today's date as requests carry it ("yyyy/mm/dd") and as windows show it ("dd/mm/yyyy").
 QString HoyParaPeticion();
@@ -44,6 +58,8 @@ QString AhoraParaMostrar();
 // The error now being handled (inside a catch block) as the runtime's error:
 // a platform::Error as it is, anything else as an internal error.
 platform::Error ErrorActual();
+// Reports the error now being handled in the error box.
+void MostrarErrorActual();
 
 // The object-unloaded error that a window which closed itself while it was
 // loading gives the code that opened it.

@@ -18,7 +18,6 @@
 #include "frontend/main_window.h"
 #include "frontend/message_service.h"
 #include "frontend/products.h"
-#include "frontend/settings.h"
 
 namespace dorvale {
 namespace {
@@ -106,18 +105,11 @@ ListWindow::ListWindow(MainWindow& owner)
   auto* hint = new QLabel(QStringLiteral("Haga doble click  o marque la casilla de selección de las recetas a dispensar"), this);
   hint->setObjectName(QStringLiteral("lblLabel(3)"));
 
-  lblAceptar_ = new LabelButton(QStringLiteral("ACEPTAR"), this);
-  lblAceptar_->setObjectName(QStringLiteral("lblAceptar"));
-  lblPrescrDisp_ = new LabelButton(QStringLiteral("PRESCRIBIR Y DISPENSAR"), this);
-  lblPrescrDisp_->setObjectName(QStringLiteral("lblPrescrDisp"));
-  lblCancelar_ = new LabelButton(QStringLiteral("CANCELAR"), this);
-  lblCancelar_->setObjectName(QStringLiteral("lblCancelar"));
-  for (LabelButton* button : {lblAceptar_, lblPrescrDisp_, lblCancelar_}) {
-    QFont font = button->font();
-    font.setBold(true);
-    button->setFont(font);
-    connect(button, &LabelButton::hovered, this, [button] { button->SetHighlighted(true); });
-  }
+  lblAceptar_ = BoldLabelButton(QStringLiteral("ACEPTAR"), "lblAceptar", this);
+  lblPrescrDisp_ = BoldLabelButton(QStringLiteral("PRESCRIBIR Y DISPENSAR"), "lblPrescrDisp", this);
+  lblCancelar_ = BoldLabelButton(QStringLiteral("CANCELAR"), "lblCancelar", this);
+  // Each lights on its own: only the ground between them puts them out.
+  for (LabelButton* button : {lblAceptar_, lblPrescrDisp_, lblCancelar_}) LightOnHover({button});
   connect(lblAceptar_, &LabelButton::clicked, this, [this] {
     if (!LibraryCallScope::Active()) DispensarSeleccionadas(false);
   });
@@ -176,15 +168,14 @@ void ListWindow::resizeEvent(QResizeEvent* event) {
 bool ListWindow::RecuperarPrescripciones() {
   try {
     bool datosValidos = false;
-    std::vector<Prescripcion> registros;
+    std::vector<PrescripcionPendiente> registros;
     std::vector<QString> errores;
     {
       LibraryCallScope llamada;
       platform::ObjectRef argument = Crear("Initiator.CArgument");
       platform::ObjectRef query = Crear("Initiator.CInitiator");
       lstPrescripciones_->clear();
-      Poner(argument, "Usuario", ReadSetting(QStringLiteral("IdUsuario")));
-      Poner(argument, "Password", ReadSetting(QStringLiteral("ClaveUsuario")));
+      PonerUsuario(argument);
       Poner(argument, "TitularTarjeta", owner_.txtNombre()->text());
       Poner(argument, "TIS", owner_.txtTIS()->text());
       Poner(argument, "Lector", owner_.strLector);
@@ -193,14 +184,7 @@ bool ListWindow::RecuperarPrescripciones() {
       if (!result) platform::Raise(platform::err::kObjectRequired);
       datosValidos = result->Get("DatosValidos").ToBool();
       if (datosValidos) {
-        platform::ObjectRef lista = result->Get("Registros").ToObject();
-        const std::int32_t count = Cuenta(lista);
-        for (std::int32_t i = 1; i <= count; ++i) {
-          platform::ObjectRef item = Elemento(lista, i);
-          registros.push_back(Prescripcion{Leer(item, "IDPrescripcion"), Leer(item, "CodigoProducto"),
-                                           Leer(item, "FechaPrescripcion"), item->Get("EnvasesPrescritos").ToLong(),
-                                           item->Get("RegimenReceta").ToLong(), item->Get("RequiereVisado").ToLong()});
-        }
+        registros = LeerPrescripciones(result->Get("Registros").ToObject());
       } else {
         errores = Descripciones(query->Get("Errores").ToObject());
       }
@@ -213,7 +197,7 @@ bool ListWindow::RecuperarPrescripciones() {
       msg::Information(QStringLiteral("El paciente no tiene ninguna prescripción pendiente"));
       return false;
     }
-    for (const Prescripcion& p : registros) AniadirFila(p);
+    for (const PrescripcionPendiente& p : registros) AniadirFila(p);
     return true;
   } catch (...) {
     const platform::Error error = ErrorActual();
@@ -224,7 +208,7 @@ bool ListWindow::RecuperarPrescripciones() {
   }
 }
 
-void ListWindow::AniadirFila(const Prescripcion& p) {
+void ListWindow::AniadirFila(const PrescripcionPendiente& p) {
   if (lstPrescripciones_->topLevelItemCount() >= kMaxFilas) platform::Raise(platform::err::kOverflow);
   for (int i = 0; i < lstPrescripciones_->topLevelItemCount(); ++i)
     if (lstPrescripciones_->topLevelItem(i)->data(Identificador, Qt::UserRole).toString() == p.id)
@@ -256,8 +240,7 @@ void ListWindow::ElegirFila(const QTreeWidgetItem& fila, const QString& identifi
     if (entry < 0) throw platform::Error(kValorNoValido, "El valor de la propiedad no es válido");
     owner_.cmbProducto()->setCurrentIndex(entry);
   } catch (...) {
-    const platform::Error error = ErrorActual();
-    msg::ErrorBox(error.Number, QString::fromStdString(error.Description));
+    MostrarErrorActual();
   }
   accept();
 }
@@ -265,13 +248,14 @@ void ListWindow::ElegirFila(const QTreeWidgetItem& fila, const QString& identifi
 void ListWindow::DispensarSeleccionadas(bool blnPrescribir) {
   bool contadas = false;
   try {
+    // Created before the rows are counted, as the batch needs them; an
+    // error here leaves the window open.
+    Lote lote;
     {
-      // Created before the rows are counted, as the batch needs them; an
-      // error here leaves the window open.
       LibraryCallScope llamada;
-      platform::ObjectRef facade = Crear("Interface.CInterface");
-      platform::ObjectRef request = Crear("Interface.CPeticionDispensacion");
-      platform::ObjectRef list = Crear("Interface.CListadoDispensaciones");
+      lote.facade = Crear("Interface.CInterface");
+      lote.request = Crear("Interface.CPeticionDispensacion");
+      lote.list = Crear("Interface.CListadoDispensaciones");
     }
     std::vector<QTreeWidgetItem*> marcadas;
     for (int i = 0; i < lstPrescripciones_->topLevelItemCount(); ++i)
@@ -287,22 +271,21 @@ void ListWindow::DispensarSeleccionadas(bool blnPrescribir) {
     } else if (marcadas.size() == 1) {
       ElegirFila(*marcadas.front(), marcadas.front()->data(Identificador, Qt::UserRole).toString());
     } else {
-      owner_.MostrarResultadosDispensaciones(DispensarLote(marcadas, blnPrescribir));
+      owner_.MostrarResultadosDispensaciones(DispensarLote(lote, marcadas, blnPrescribir));
     }
   } catch (...) {
-    const platform::Error error = ErrorActual();
-    msg::ErrorBox(error.Number, QString::fromStdString(error.Description));
+    MostrarErrorActual();
   }
   if (contadas) accept();
 }
 
-QString ListWindow::DispensarLote(const std::vector<QTreeWidgetItem*>& filas, bool blnPrescribir) {
+QString ListWindow::DispensarLote(const Lote& lote, const std::vector<QTreeWidgetItem*>& filas, bool blnPrescribir) {
   QString texto;
   QString fallidas;  // rows that could not join the batch, each on a line of its own
   LibraryCallScope llamada;
-  platform::ObjectRef facade = Crear("Interface.CInterface");
-  platform::ObjectRef request = Crear("Interface.CPeticionDispensacion");
-  platform::ObjectRef list = Crear("Interface.CListadoDispensaciones");
+  const platform::ObjectRef& facade = lote.facade;
+  const platform::ObjectRef& request = lote.request;
+  const platform::ObjectRef& list = lote.list;
   std::vector<QString> rechazadas;  // rows the batch list left out
   for (QTreeWidgetItem* fila : filas) {
     const QString id = fila->data(Identificador, Qt::UserRole).toString();
@@ -372,7 +355,7 @@ QString ListWindow::DispensarLote(const std::vector<QTreeWidgetItem*>& filas, bo
 }
 
 void ListWindow::QuitarResaltado() {
-  for (LabelButton* button : {lblAceptar_, lblPrescrDisp_, lblCancelar_}) button->SetHighlighted(false);
+  PutOut({lblAceptar_, lblPrescrDisp_, lblCancelar_});
 }
 
 void ListWindow::mouseMoveEvent(QMouseEvent* event) {

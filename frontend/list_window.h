@@ -8,11 +8,14 @@
 
 #include <vector>
 
+#include "platform/variant.h"
+
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace dorvale {
 
+struct PrescripcionPendiente;
 class LabelButton;
 class MainWindow;
 
@@ -54,19 +57,17 @@ class ListWindow : public QDialog {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // One prescription of the answer, read while the library objects live.
-  struct Prescripcion {
-    QString id, codigoProducto, fecha;
-    int envases = 0, regimen = 0, visado = 0;
-  };
-
   void CrearColumnas();
   void AjustarColumnas();
-  void AniadirFila(const Prescripcion& p);
+  void AniadirFila(const PrescripcionPendiente& p);
   void ElegirFila(const QTreeWidgetItem& fila, const QString& identificador);
   void DispensarSeleccionadas(bool blnPrescribir);
+  // The library objects of one batch.
+  struct Lote {
+    platform::ObjectRef facade, request, list;
+  };
   // The batch of the checked rows and its result text.
-  QString DispensarLote(const std::vector<QTreeWidgetItem*>& filas, bool blnPrescribir);
+  QString DispensarLote(const Lote& lote, const std::vector<QTreeWidgetItem*>& filas, bool blnPrescribir);
   void QuitarResaltado();
 
   MainWindow& owner_;

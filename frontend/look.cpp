@@ -1,6 +1,7 @@
 #include "frontend/look.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -30,6 +31,16 @@ void Apply(QWidget& window) {
     palette.setColor(QPalette::Disabled, role, QColor(190, 170, 190));
   window.setPalette(palette);
   window.setAutoFillBackground(true);
+}
+
+QLabel* Heading(const QString& text, QWidget* parent) {
+  auto* heading = new QLabel(text, parent);
+  heading->setObjectName(QStringLiteral("lblLabel"));
+  QFont font = heading->font();
+  font.setBold(true);
+  font.setPointSizeF(font.pointSizeF() * 1.2);
+  heading->setFont(font);
+  return heading;
 }
 
 QFont OutputListFont() {

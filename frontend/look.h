@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QPixmap>
 
+class QLabel;
 class QWidget;
 
 namespace dorvale::look {
@@ -22,6 +23,9 @@ void MapWindowsFaces();
 
 // Ground and text colours on a window and everything in it.
 void Apply(QWidget& window);
+
+// A dialog's heading line (lblLabel): bold, a fifth larger than the text.
+QLabel* Heading(const QString& text, QWidget* parent);
 
 QFont OutputListFont();  // Tahoma 9.75 pt
 QFont ComboFont();       // MS Sans Serif 9.75 pt bold

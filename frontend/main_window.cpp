@@ -20,20 +20,18 @@
 
 #include "frontend/label_button.h"
 #include "frontend/library_call.h"
+#include "frontend/library_objects.h"
 #include "frontend/list_window.h"
 #include "frontend/look.h"
 #include "frontend/message_service.h"
 #include "frontend/products.h"
 #include "frontend/results_window.h"
-#include "frontend/settings.h"
 #include "frontend/version.h"
 #include "platform/automation.h"
 #include "platform/error.h"
 
 namespace dorvale {
 namespace {
-
-constexpr int kObjectUnloaded = 364;
 
 MainWindow::ListWindowOpener& ListOpener() {
   static MainWindow::ListWindowOpener opener;
@@ -83,7 +81,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   setWindowTitle(QStringLiteral("Velmora"));
   BuildControls();
   look::Apply(*this);
-  for (LabelButton* label : {lblDispensar_, lblPrescribirDispensar_, lblSalir_}) label->SetHighlighted(false);
+  PutOut({lblDispensar_, lblPrescribirDispensar_, lblSalir_});
 
   // Start state: no patient.
   prgBusy_->setRange(0, 100);
@@ -173,9 +171,8 @@ void MainWindow::BuildControls() {
   cmbProducto_->setEditable(false);
   cmbProducto_->setFont(look::ComboFont());
   imgBuscarPrescripciones_ = Named(new LabelButton(look::SearchIcon(), fraReceta_), "imgBuscarPrescripciones");
-  lblDispensar_ = Named(new LabelButton(QStringLiteral("DISPENSAR"), fraReceta_), "lblDispensar");
-  lblPrescribirDispensar_ =
-      Named(new LabelButton(QStringLiteral("PRESCRIBIR Y DISPENSAR"), fraReceta_), "lblPrescribirDispensar");
+  lblDispensar_ = BoldLabelButton(QStringLiteral("DISPENSAR"), "lblDispensar", fraReceta_);
+  lblPrescribirDispensar_ = BoldLabelButton(QStringLiteral("PRESCRIBIR Y DISPENSAR"), "lblPrescribirDispensar", fraReceta_);
   recipe->addWidget(Caption(QStringLiteral("Código"), fraReceta_), 0, 0);
   recipe->addWidget(txtCodigoReceta_, 0, 1);
   recipe->addWidget(imgBuscarPrescripciones_, 0, 2);
@@ -222,17 +219,13 @@ void MainWindow::BuildControls() {
   keepPlace.setRetainSizeWhenHidden(true);
   prgBusy_->setSizePolicy(keepPlace);
   tmrProgress_ = Named(new QTimer(this), "tmrProgress");
-  lblSalir_ = Named(new LabelButton(QStringLiteral("SALIR"), this), "lblSalir");
+  lblSalir_ = BoldLabelButton(QStringLiteral("SALIR"), "lblSalir", this);
   imgSalir_ = Named(new LabelButton(look::ExitIcon(), this), "imgSalir");
   footer->addWidget(prgBusy_, 1);
   footer->addSpacing(24);
   footer->addWidget(lblSalir_);
   footer->addWidget(imgSalir_);
   outer->addLayout(footer);
-
-  QFont buttonFont = lblDispensar_->font();
-  buttonFont.setBold(true);
-  for (LabelButton* label : {lblDispensar_, lblPrescribirDispensar_, lblSalir_}) label->setFont(buttonFont);
 
   // Bindings.
   auto command = [this](auto operation) {
@@ -243,12 +236,8 @@ void MainWindow::BuildControls() {
   connect(imgTarjeta_, &LabelButton::clicked, this, command(&MainWindow::OnTarjetaClicked));
   connect(imgTarjeta2_, &LabelButton::clicked, this, command(&MainWindow::OnTarjeta2Clicked));
   connect(imgBuscarPrescripciones_, &LabelButton::clicked, this, command(&MainWindow::OnBuscarPrescripcionesClicked));
-  connect(lblDispensar_, &LabelButton::clicked, this, [this] {
-    if (!LibraryCallScope::Active()) Dispensar();
-  });
-  connect(lblPrescribirDispensar_, &LabelButton::clicked, this, [this] {
-    if (!LibraryCallScope::Active()) PrescribirYDispensar();
-  });
+  connect(lblDispensar_, &LabelButton::clicked, this, command(&MainWindow::Dispensar));
+  connect(lblPrescribirDispensar_, &LabelButton::clicked, this, command(&MainWindow::PrescribirYDispensar));
   connect(lblSalir_, &LabelButton::clicked, this, command(&MainWindow::ConfirmarSalida));
   connect(imgSalir_, &LabelButton::clicked, this, command(&MainWindow::ConfirmarSalida));
   connect(optActuales_, &QRadioButton::clicked, this, &MainWindow::ActualizarTipoPrescripciones);
@@ -257,13 +246,10 @@ void MainWindow::BuildControls() {
   connect(txtTIS_, &QLineEdit::textChanged, this, &MainWindow::HabilitarDatosReceta);
   connect(tmrProgress_, &QTimer::timeout, this, &MainWindow::AvanzarProgreso);
 
-  for (LabelButton* label : {lblDispensar_, lblPrescribirDispensar_}) {
-    connect(label, &LabelButton::hovered, this, [this, label] {
-      QuitarResaltado();
-      label->SetHighlighted(true);
-    });
-  }
-  connect(lblSalir_, &LabelButton::hovered, this, [this] { lblSalir_->SetHighlighted(true); });
+  // SALIR lights on its own: the mouse reaches it only across the window,
+  // which puts the recipe's commands out.
+  LightOnHover({lblDispensar_, lblPrescribirDispensar_});
+  LightOnHover({lblSalir_});
   fraReceta_->installEventFilter(this);
   txtImporte_->installEventFilter(this);
   txtImporteAportacion_->installEventFilter(this);
@@ -281,9 +267,7 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event) {
   QWidget::mouseMoveEvent(event);
 }
 
-void MainWindow::QuitarResaltado() {
-  for (LabelButton* label : {lblDispensar_, lblPrescribirDispensar_, lblSalir_}) label->SetHighlighted(false);
-}
+void MainWindow::QuitarResaltado() { PutOut({lblDispensar_, lblPrescribirDispensar_, lblSalir_}); }
 
 void MainWindow::LimpiarDatos(bool blnNombreYTis) {
   // Each step on its own: one that fails leaves the others to be done.
@@ -376,7 +360,7 @@ void MainWindow::OnBuscarPrescripcionesClicked() {
   try {
     ShowListWindow();
   } catch (const platform::Error& error) {
-    if (error.Number != kObjectUnloaded) msg::Plain(QString::fromStdString(error.Description));
+    if (error.Number != kObjetoDescargado) msg::Plain(QString::fromStdString(error.Description));
   } catch (const std::exception& error) {
     msg::Plain(QString::fromUtf8(error.what()));
   }
@@ -396,13 +380,11 @@ bool MainWindow::LeerTarjeta() {
   bool busy = false;
   try {
     strLector.clear();
-    argument = platform::CreateObject("Initiator.CArgument");
-    errorItem = platform::CreateObject("Initiator.CErrorItem");
-    card = platform::CreateObject("Initiator.CCard");
+    argument = Crear("Initiator.CArgument");
+    errorItem = Crear("Initiator.CErrorItem");
+    card = Crear("Initiator.CCard");
     objectsOfLastRead_ = {argument, errorItem, card};
-    // Read at this moment and handed straight to the library object.
-    argument->Put("Usuario", ReadSetting(QStringLiteral("IdUsuario")).toStdString());
-    argument->Put("Password", ReadSetting(QStringLiteral("ClaveUsuario")).toStdString());
+    PonerUsuario(argument);
     MostrarOcupado(true);
     busy = true;
     txtNombre_->setReadOnly(true);
@@ -414,9 +396,7 @@ bool MainWindow::LeerTarjeta() {
     }
     if (!filled)
       platform::Raise(errorItem->Get("Number").ToLong(), "LeerTarjeta", errorItem->Get("Description").ToString());
-    txtNombre_->setText(QString::fromStdString(argument->Get("TitularTarjeta").ToString()));
-    txtTIS_->setText(QString::fromStdString(argument->Get("TIS").ToString()));
-    strLector = QString::fromStdString(argument->Get("Lector").ToString());
+    MostrarTarjeta(argument);
     read = true;
   } catch (const platform::Error& error) {
     failure = error;
@@ -433,15 +413,21 @@ bool MainWindow::LeerTarjeta() {
   return read;
 }
 
+void MainWindow::MostrarTarjeta(const platform::ObjectRef& argument) {
+  txtNombre_->setText(Leer(argument, "TitularTarjeta"));
+  txtTIS_->setText(Leer(argument, "TIS"));
+  strLector = Leer(argument, "Lector");
+}
+
 bool MainWindow::LeerTarjetaBM(const QString& strLecturaBM) {
   bool read = false;
   objectsOfLastRead_.clear();
   platform::ObjectRef argument, errorItem, card;
   try {
     strLector.clear();
-    argument = platform::CreateObject("Initiator.CArgument");
-    errorItem = platform::CreateObject("Initiator.CErrorItem");
-    card = platform::CreateObject("Initiator.CCardBM");
+    argument = Crear("Initiator.CArgument");
+    errorItem = Crear("Initiator.CErrorItem");
+    card = Crear("Initiator.CCardBM");
     objectsOfLastRead_ = {argument, errorItem, card};
     MostrarOcupado(true);
     txtNombre_->setReadOnly(true);
@@ -452,9 +438,7 @@ bool MainWindow::LeerTarjetaBM(const QString& strLecturaBM) {
       filled = card->Call("GetCardDataBM", strLecturaBM.toStdString(), argument, errorItem).ToBool();
     }
     if (filled) {
-      txtNombre_->setText(QString::fromStdString(argument->Get("TitularTarjeta").ToString()));
-      txtTIS_->setText(QString::fromStdString(argument->Get("TIS").ToString()));
-      strLector = QString::fromStdString(argument->Get("Lector").ToString());
+      MostrarTarjeta(argument);
       read = true;
     }
   } catch (...) {

@@ -117,6 +117,8 @@ class MainWindow : public QWidget {
 
   bool LeerTarjeta();
   bool LeerTarjetaBM(const QString& strLecturaBM);
+  // The holder, TIS and reader of a card just read, into the window.
+  void MostrarTarjeta(const std::shared_ptr<platform::Object>& argument);
 
   // The library objects of the last card read, watched without being held,
   // so that tests can see that each one was released.

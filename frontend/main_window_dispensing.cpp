@@ -43,8 +43,7 @@ bool MainWindow::Dispensar() {
     resultado = DispensarReceta(false);
     SeleccionarUltimaLinea();
   } catch (...) {
-    const platform::Error error = ErrorActual();
-    msg::ErrorBox(error.Number, QString::fromStdString(error.Description));
+    MostrarErrorActual();
   }
   return resultado;
 }
@@ -60,8 +59,7 @@ bool MainWindow::PrescribirYDispensar() {
     resultado = DispensarReceta(true);
     SeleccionarUltimaLinea();
   } catch (...) {
-    const platform::Error error = ErrorActual();
-    msg::ErrorBox(error.Number, QString::fromStdString(error.Description));
+    MostrarErrorActual();
   }
   return resultado;
 }
@@ -110,8 +108,7 @@ bool MainWindow::ValidarDatos(bool blnPrescribir) {
     }
     return true;
   } catch (...) {
-    const platform::Error error = ErrorActual();
-    msg::ErrorBox(error.Number, QString::fromStdString(error.Description));
+    MostrarErrorActual();
     return false;
   }
 }
@@ -186,8 +183,7 @@ bool MainWindow::DispensarReceta(bool blnPrescribir) {
     salida.addItem(*r.primeraDescripcion);
     msg::Critical(cabecera + QStringLiteral("\r\n") + *r.primeraDescripcion);
   } catch (...) {
-    const platform::Error error = ErrorActual();
-    msg::ErrorBox(error.Number, QString::fromStdString(error.Description));
+    MostrarErrorActual();
   }
   return realizada;
 }

@@ -25,10 +25,8 @@ PatientTypeDialog::PatientTypeDialog(MainWindow& owner) : QDialog(&owner), owner
   cmbPaciente_->setFont(look::ComboFont());
   layout->addWidget(new QLabel(QStringLiteral("Tipo de Paciente:"), this), 0, 0);
   layout->addWidget(cmbPaciente_, 0, 1);
-  lblAceptar_ = new LabelButton(QStringLiteral("ACEPTAR"), this);
-  lblAceptar_->setObjectName(QStringLiteral("lblAceptar"));
-  lblCancelar_ = new LabelButton(QStringLiteral("CANCELAR"), this);
-  lblCancelar_->setObjectName(QStringLiteral("lblCancelar"));
+  lblAceptar_ = BoldLabelButton(QStringLiteral("ACEPTAR"), "lblAceptar", this);
+  lblCancelar_ = BoldLabelButton(QStringLiteral("CANCELAR"), "lblCancelar", this);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(lblAceptar_);
@@ -36,24 +34,14 @@ PatientTypeDialog::PatientTypeDialog(MainWindow& owner) : QDialog(&owner), owner
   buttons->addWidget(lblCancelar_);
   layout->addLayout(buttons, 1, 0, 1, 2);
   look::Apply(*this);
-  for (LabelButton* label : {lblAceptar_, lblCancelar_}) {
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    label->SetHighlighted(false);
-    connect(label, &LabelButton::hovered, this, [this, label] {
-      lblAceptar_->SetHighlighted(false);
-      lblCancelar_->SetHighlighted(false);
-      label->SetHighlighted(true);
-    });
-  }
+  PutOut({lblAceptar_, lblCancelar_});
+  LightOnHover({lblAceptar_, lblCancelar_});
   connect(lblAceptar_, &LabelButton::clicked, this, &PatientTypeDialog::Aceptar);
   connect(lblCancelar_, &LabelButton::clicked, this, &PatientTypeDialog::Cancelar);
 }
 
 void PatientTypeDialog::mouseMoveEvent(QMouseEvent* event) {
-  lblAceptar_->SetHighlighted(false);
-  lblCancelar_->SetHighlighted(false);
+  PutOut({lblAceptar_, lblCancelar_});
   QDialog::mouseMoveEvent(event);
 }
 

@@ -57,12 +57,7 @@ PrescribeDialog::PrescribeDialog(MainWindow& main) : QDialog(nullptr, Qt::Framel
   setMouseTracking(true);
   look::Apply(*this);
 
-  auto* heading = new QLabel(QStringLiteral("Datos para  prescribir y dispensar"), this);
-  heading->setObjectName(QStringLiteral("lblLabel"));
-  QFont headingFont = heading->font();
-  headingFont.setBold(true);
-  headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
-  heading->setFont(headingFont);
+  QLabel* heading = look::Heading(QStringLiteral("Datos para  prescribir y dispensar"), this);
 
   txtColegiado_ = new QLineEdit(this);
   txtColegiado_->setObjectName(QStringLiteral("txtColegiado"));
@@ -88,19 +83,9 @@ PrescribeDialog::PrescribeDialog(MainWindow& main) : QDialog(nullptr, Qt::Framel
     txtFormula_->moveCursor(QTextCursor::End);
   });
 
-  lblAceptar_ = new LabelButton(QStringLiteral("ACEPTAR"), this);
-  lblAceptar_->setObjectName(QStringLiteral("lblAceptar"));
-  lblCancelar_ = new LabelButton(QStringLiteral("CANCELAR"), this);
-  lblCancelar_->setObjectName(QStringLiteral("lblCancelar"));
-  for (LabelButton* button : {lblAceptar_, lblCancelar_}) {
-    QFont font = button->font();
-    font.setBold(true);
-    button->setFont(font);
-    connect(button, &LabelButton::hovered, this, [this, button] {
-      QuitarResaltado();
-      button->SetHighlighted(true);
-    });
-  }
+  lblAceptar_ = BoldLabelButton(QStringLiteral("ACEPTAR"), "lblAceptar", this);
+  lblCancelar_ = BoldLabelButton(QStringLiteral("CANCELAR"), "lblCancelar", this);
+  LightOnHover({lblAceptar_, lblCancelar_});
   connect(lblAceptar_, &LabelButton::clicked, this, &PrescribeDialog::Aceptar);
   connect(lblCancelar_, &LabelButton::clicked, this, &QDialog::reject);
 
@@ -178,10 +163,7 @@ void PrescribeDialog::Aceptar() {
   accept();
 }
 
-void PrescribeDialog::QuitarResaltado() {
-  lblAceptar_->SetHighlighted(false);
-  lblCancelar_->SetHighlighted(false);
-}
+void PrescribeDialog::QuitarResaltado() { PutOut({lblAceptar_, lblCancelar_}); }
 
 void PrescribeDialog::mouseMoveEvent(QMouseEvent* event) {
   // A label button passes on the moves it does not take; those are not the

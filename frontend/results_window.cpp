@@ -27,12 +27,7 @@ ResultsWindow::ResultsWindow(MainWindow& owner) : QDialog(&owner, Qt::Dialog | Q
   setMouseTracking(true);
   look::Apply(*this);
 
-  auto* heading = new QLabel(QStringLiteral("Resultados de la dispensación masiva"), this);
-  heading->setObjectName(QStringLiteral("lblLabel"));
-  QFont headingFont = heading->font();
-  headingFont.setBold(true);
-  headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
-  heading->setFont(headingFont);
+  QLabel* heading = look::Heading(QStringLiteral("Resultados de la dispensación masiva"), this);
 
   txtResultado_ = new QPlainTextEdit(this);
   txtResultado_->setObjectName(QStringLiteral("txtResultado"));
@@ -42,12 +37,8 @@ ResultsWindow::ResultsWindow(MainWindow& owner) : QDialog(&owner, Qt::Dialog | Q
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   txtResultado_->setPlainText(text);
 
-  lblAceptar_ = new LabelButton(QStringLiteral("ACEPTAR"), this);
-  lblAceptar_->setObjectName(QStringLiteral("lblAceptar"));
-  QFont font = lblAceptar_->font();
-  font.setBold(true);
-  lblAceptar_->setFont(font);
-  connect(lblAceptar_, &LabelButton::hovered, this, [this] { lblAceptar_->SetHighlighted(true); });
+  lblAceptar_ = BoldLabelButton(QStringLiteral("ACEPTAR"), "lblAceptar", this);
+  LightOnHover({lblAceptar_});
   connect(lblAceptar_, &LabelButton::clicked, this, &QDialog::accept);
 
   auto* buttons = new QHBoxLayout;

@@ -34,11 +34,6 @@ const char* const kDispensado = "dispensado";
 const int kEtiquetaFila = Qt::UserRole + 1;  // a row's tag
 const QColor kRojo(255, 0, 0);
 
-void MostrarError() {
-  const platform::Error error = ErrorActual();
-  msg::ErrorBox(error.Number, QString::fromStdString(error.Description));
-}
-
 }  // namespace
 
 bool ShowTestWindow() {
@@ -206,21 +201,17 @@ void TestWindow::Recuperar() {
     msg::Information(QStringLiteral("Introduzca la tarjeta en el lector y pulse 'Aceptar'"));
     RecuperarPrescripciones();
   } catch (...) {
-    MostrarError();
+    MostrarErrorActual();
   }
   Estado(QString());
 }
 
 void TestWindow::RecuperarPrescripciones() {
-  struct Fila {
-    QString id, codigo, fecha;
-    int envases, regimen, visado;
-  };
   try {
     Estado(QStringLiteral("Recuperando información..."));
     bool leida = true;
     bool datosValidos = false;
-    std::vector<Fila> filas;
+    std::vector<PrescripcionPendiente> filas;
     std::vector<QString> lineas;
     {
       LibraryCallScope llamada;
@@ -228,8 +219,7 @@ void TestWindow::RecuperarPrescripciones() {
       platform::ObjectRef errorItem = Crear("Initiator.CErrorItem");
       platform::ObjectRef query = Crear("Initiator.CInitiator");
       lstPrescripciones_->clear();
-      Poner(argument, "Usuario", ReadSetting(QStringLiteral("IdUsuario")));
-      Poner(argument, "Password", ReadSetting(QStringLiteral("ClaveUsuario")));
+      PonerUsuario(argument);
       if (chkDepuracion_->isChecked()) {
         while (txtTIS_->text().isEmpty()) {
           const std::optional<QString> tis = msg::Input(QStringLiteral("Introduzca el número de TIS del paciente"));
@@ -255,22 +245,15 @@ void TestWindow::RecuperarPrescripciones() {
         if (!result) platform::Raise(platform::err::kObjectRequired);
         datosValidos = result->Get("DatosValidos").ToBool();
         if (datosValidos) {
-          platform::ObjectRef registros = result->Get("Registros").ToObject();
-          const std::int32_t count = Cuenta(registros);
-          for (std::int32_t i = 1; i <= count; ++i) {
-            platform::ObjectRef p = Elemento(registros, i);
-            filas.push_back(Fila{Leer(p, "IDPrescripcion"), Leer(p, "CodigoProducto"), Leer(p, "FechaPrescripcion"),
-                                 p->Get("EnvasesPrescritos").ToLong(), p->Get("RegimenReceta").ToLong(),
-                                 p->Get("RequiereVisado").ToLong()});
-          }
+          filas = LeerPrescripciones(result->Get("Registros").ToObject());
         } else {
           lineas = Descripciones(query->Get("Errores").ToObject());
         }
       }
     }
     for (const QString& line : lineas) lstAcciones_->addItem(line);
-    for (const Fila& f : filas) {
-      auto* row = new QTreeWidgetItem({f.id, f.codigo, f.fecha, QString::number(f.envases),
+    for (const PrescripcionPendiente& f : filas) {
+      auto* row = new QTreeWidgetItem({f.id, f.codigoProducto, f.fecha, QString::number(f.envases),
                                        ListWindow::TextoRegimen(f.regimen), ListWindow::TextoVisado(f.visado)});
       row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
       lstPrescripciones_->addTopLevelItem(row);
@@ -278,7 +261,7 @@ void TestWindow::RecuperarPrescripciones() {
     if (leida && datosValidos && filas.empty())
       msg::Information(QStringLiteral("El paciente no tiene ninguna prescripción pendiente"));
   } catch (...) {
-    MostrarError();
+    MostrarErrorActual();
   }
   Estado(QString());
 }
@@ -301,7 +284,7 @@ void TestWindow::Dispensar() {
     }
     if (ValidarDatos()) RealizarDispensacion(etiqueta_);
   } catch (...) {
-    MostrarError();
+    MostrarErrorActual();
   }
 }
 
@@ -331,13 +314,7 @@ void TestWindow::RealizarDispensacion(const QString& identificador) {
       platform::ObjectRef request = Crear("Interface.CPeticionDispensacion");
       const std::optional<double> fecha = platform::ParseDate(txtFecha_->text().toStdString());
       if (!fecha) platform::Raise(platform::err::kTypeMismatch);
-      Poner(request, "IdUsuario", ReadSetting(QStringLiteral("IdUsuario")));
-      Poner(request, "ClaveUsuario", ReadSetting(QStringLiteral("ClaveUsuario")));
-      Poner(request, "Idioma", QStringLiteral("0"));
-      Poner(request, "FechaDispensacion", QString::fromStdString(platform::FormatDate(*fecha, "yyyy/mm/dd")));
-      Poner(request, "IdFarmacia", ReadSetting(QStringLiteral("idFarmacia")));
-      Poner(request, "IdFarmaceutico", ReadSetting(QStringLiteral("idFarmaceutico")));
-      Poner(request, "IdProvincia", ReadSetting(QStringLiteral("ProvinciaFarmacia")));
+      PonerDatosFarmacia(request, QString::fromStdString(platform::FormatDate(*fecha, "yyyy/mm/dd")));
       Poner(request, "EnvasesDispensados", cmbEnvases_->currentText());
       Poner(request, "Importe", NormalizarImporte(txtImporte_->text()));
       Poner(request, "ImporteAportacion", NormalizarImporte(txtImporteAportacion_->text()));
@@ -390,7 +367,7 @@ void TestWindow::RealizarDispensacion(const QString& identificador) {
       msg::Warning(QStringLiteral("Se produjeron incidencias al realizar la dispensacion"));
     }
   } catch (...) {
-    MostrarError();
+    MostrarErrorActual();
   }
   Estado(QString());
 }
