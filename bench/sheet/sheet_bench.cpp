@@ -10,14 +10,13 @@
 #include <filesystem>
 #include <string>
 
-#include "interface/listado_dispensaciones.h"
-#include "interface/peticion_dispensacion.h"
 #include "pdf/barcode/barcode128.h"
 #include "pdf/barcode/cpdf417.h"
 #include "pdf/sheet/payload.h"
 #include "pdf/writer/cpdf.h"
 #include "platform/hooks.h"
 #include "platform/module.h"
+#include "sheet_batch.h"
 
 VELMORA_PROGRAM("Interface", 2, 1)
 
@@ -26,30 +25,16 @@ namespace {
 constexpr int kRequests = 100;
 
 std::shared_ptr<dispensing::CListadoDispensaciones> Batch() {
-  auto list = std::make_shared<dispensing::CListadoDispensaciones>();
+  std::vector<sheettest::RequestData> requests;
   for (int i = 0; i < kRequests; ++i) {
-    auto r = std::make_shared<dispensing::CPeticionDispensacion>();
-    r->SetIDPrescripcion("P-" + std::to_string(100000 + i));
-    r->SetImporte("12.50");
-    r->SetImporteAportacion("1.25");
-    r->SetIdFarmacia("F001");
-    r->SetFechaDispensacion("2024/03/07");
-    r->SetIdioma("es");
-    r->SetIdUsuario("U1");
-    r->SetIdFarmaceutico("PH1");
-    r->SetClaveUsuario("clave");
-    r->SetEnvasesDispensados(std::to_string(1 + i % 3));
-    r->SetIdProvincia("48");
-    r->SetCodigoDispensado(std::to_string(650000 + i));
-    r->SetNombreMedicamento("Ibuprofeno 600 mg");
-    r->SetFechaPrescripcion("20240305");
-    r->SetCodigoColegiadoPrescriptor("4812345678");
-    r->SetRegimenReceta(static_cast<dispensing::RegimenRecetaEnum>(i % 3 - 1));
-    r->SetTis("ABCD123456");
-    r->SetNombrePaciente("José Ñúñez Peña");
-    list->aniadirDispensacion(r);
+    sheettest::RequestData r;
+    r.id = "P-" + std::to_string(100000 + i);
+    r.product = std::to_string(650000 + i);
+    r.packages = std::to_string(1 + i % 3);
+    r.regime = i % 3 - 1;
+    requests.push_back(r);
   }
-  return list;
+  return sheettest::MakeList(requests);
 }
 
 // A module folder and a data folder (with the user's fonts) of the run's own.

@@ -60,14 +60,7 @@ class Dispensing : public ::testing::Test {
     window.txtImporteAportacion()->setText(copay);
   }
 
-  std::vector<std::string> Sent(const std::string& element) {
-    auto requests = Received(env.Service(), kBatch);
-    if (requests.size() != 1) {
-      ADD_FAILURE() << requests.size() << " batch requests reached the service";
-      return {};
-    }
-    return Elements(requests.front().body, element);
-  }
+  std::vector<std::string> Sent(const std::string& element) { return SentOnce(env.Service(), kBatch, element); }
 
   FrontendEnvironment env;
   BoxRecorder boxes;

@@ -15,16 +15,6 @@ namespace fs = std::filesystem;
 namespace dorvale::testing {
 namespace {
 
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-void MustRun(const std::string& command) {
-  if (testsupport::Run(command + " >/dev/null 2>&1") != 0) throw std::runtime_error("failed: " + command);
-}
-
 constexpr const char* kSampleSettings =
     "[Datos]\r\n"
     "IdUsuario=farmacia\r\n"
@@ -57,39 +47,6 @@ std::vector<QString> BoxRecorder::Texts() const {
   return texts;
 }
 
-SoftToken::SoftToken() {
-  fs::create_directory(folder_ / "tokens");
-  testsupport::WriteFile(folder_ / "softhsm2.conf", "directories.tokendir = " + (folder_ / "tokens") +
-                                                        "\nobjectstore.backend = file\nlog.level = ERROR\n");
-  if (const char* previous = std::getenv("SOFTHSM2_CONF")) hadConf_ = true, previousConf_ = previous;
-  setenv("SOFTHSM2_CONF", (folder_ / "softhsm2.conf").c_str(), 1);
-  MustRun("softhsm2-util --init-token --free --label card --so-pin 12345678 --pin 123456");
-}
-
-SoftToken::~SoftToken() {
-  if (hadConf_) setenv("SOFTHSM2_CONF", previousConf_.c_str(), 1);
-  else unsetenv("SOFTHSM2_CONF");
-}
-
-std::string SoftToken::ModulePath() {
-  for (const char* candidate : {"/usr/lib/softhsm/libsofthsm2.so", "/usr/lib/x86_64-linux-gnu/softhsm/libsofthsm2.so"})
-    if (fs::exists(candidate)) return candidate;
-  return "/usr/lib/softhsm/libsofthsm2.so";
-}
-
-void SoftToken::WriteCard(const std::string& tis) {
-  const std::string file = folder_ / "vurn-pub.bin";
-  testsupport::WriteFile(file, "VURN01" + tis);
-  // Without --private the object is public: the card reader reads it without login.
-  MustRun("pkcs11-tool --module " + Quoted(ModulePath()) + " --login --pin 123456 --write-object " + Quoted(file) +
-          " --type data --label VURN-PUB");
-}
-
-void SoftToken::DeleteCard() {
-  MustRun("pkcs11-tool --module " + Quoted(ModulePath()) +
-          " --login --pin 123456 --delete-object --type data --label VURN-PUB");
-}
-
 FrontendEnvironment::FrontendEnvironment(const std::string& scenario) {
   // Private runtime and data folders: the instance lock and the certificate
   // store of one test never meet another's.
@@ -109,7 +66,7 @@ FrontendEnvironment::FrontendEnvironment(const std::string& scenario) {
   // An empty token in the reader: without a card object the read goes on to
   // the certificate store, whose wait tests keep short.
   token_ = std::make_unique<SoftToken>();
-  SetInterfaceSetting("Tarjeta", "ModuloPKCS11", SoftToken::ModulePath());
+  SetInterfaceSetting("Tarjeta", "ModuloPKCS11", SoftToken::Module());
   SetInterfaceSetting("Tarjeta", "AlmacenCertificados", CertificateStore());
   const std::pair<const char*, const char*> cardKeys[] = {
       {"InsercionTarjetaTimeOut", "2"}, {"IntervaloComprobacion", "1"}, {"QuitarCeros", "False"},
@@ -149,17 +106,7 @@ void FrontendEnvironment::SetInterfaceSetting(const std::string& section, const 
 std::string FrontendEnvironment::CertificateStore() const { return home_ / "data/velmora/certificados/My"; }
 
 std::string FrontendEnvironment::MakeCardCertificate(const std::string& holder, const std::string& tis) {
-  const std::string ca = home_ / "ca";
-  if (!fs::exists(ca + ".pem"))
-    MustRun("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -keyout " +
-            Quoted(ca + ".key") + " -out " + Quoted(ca + ".pem") + " -subj " +
-            Quoted("/O=Velmora Pruebas/CN=Velmora Tarjetas Sanitarias"));
-  const std::string card = home_ / ("card-" + tis);
-  MustRun("openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + Quoted(card + ".key") +
-          " -out " + Quoted(card + ".csr") + " -subj " + Quoted("/C=ES/O=Velmora/CN=" + holder + " -TIS " + tis));
-  MustRun("openssl x509 -req -days 2 -set_serial 7 -in " + Quoted(card + ".csr") + " -CA " + Quoted(ca + ".pem") +
-          " -CAkey " + Quoted(ca + ".key") + " -out " + Quoted(card + ".pem"));
-  return card + ".pem";
+  return certificates_.Make("/C=ES/O=Velmora/CN=" + holder + " -TIS " + tis, "Velmora Tarjetas Sanitarias");
 }
 
 SoftToken& FrontendEnvironment::Token() { return *token_; }

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "certificate_maker.h"
 #include "frontend/message_service.h"
+#include "soft_hsm.h"
 #include "temp_app.h"
 #include "testservice_process.h"
 
@@ -52,20 +54,10 @@ class BoxRecorder {
 
 // SoftHSM2 in a private folder: a token in slot 0 that can hold a card's
 // public "VURN-PUB" object.
-class SoftToken {
+class SoftToken : public testsupport::SoftHsm {
  public:
-  SoftToken();
-  ~SoftToken();
-  // The PKCS#11 module to name in Interface.ini.
-  static std::string ModulePath();
   // Writes the card's public object: six bytes of header, then the TIS.
-  void WriteCard(const std::string& tis);
-  void DeleteCard();
-
- private:
-  testsupport::TempFolder folder_;
-  std::string previousConf_;
-  bool hadConf_ = false;
+  void WriteCard(const std::string& tis) { WriteObject("VURN-PUB", "VURN01" + tis); }
 };
 
 class FrontendEnvironment {
@@ -96,6 +88,7 @@ class FrontendEnvironment {
   std::unique_ptr<testsupport::TempApp> app_;
   std::unique_ptr<testsupport::TestServiceProcess> service_;
   std::unique_ptr<SoftToken> token_;
+  testsupport::CertificateMaker certificates_;
   std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
 };
 

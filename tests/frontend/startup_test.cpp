@@ -17,6 +17,7 @@
 #include "frontend/products.h"
 #include "frontend/settings.h"
 #include "frontend/startup.h"
+#include "child_process.h"
 #include "frontend_fixture.h"
 #include "platform/error.h"
 
@@ -32,19 +33,9 @@ bool LockHeldElsewhere() {
   return held;
 }
 
-// The real program, started from the app folder on the offscreen platform.
-pid_t StartProgram(const std::string& program) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  return pid;
-}
+// The real program, started from the app folder on the offscreen platform
+// (the test's environment names it), its output discarded.
+pid_t StartProgram(const std::string& program) { return testsupport::detail::Spawn({program}, -1, "/dev/null"); }
 
 class StartUpTest : public FrontendTest {};
 

@@ -2,6 +2,8 @@
 // opened it waits, read list boxes, and read what reached the test service.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QListWidget>
 #include <QLocale>
@@ -64,6 +66,18 @@ inline std::vector<std::string> Elements(const std::string& xml, const std::stri
   for (auto it = std::sregex_iterator(xml.begin(), xml.end(), pattern); it != std::sregex_iterator(); ++it)
     out.push_back((*it)[1]);
   return out;
+}
+
+// The texts of every element `element` of the one `operation` request that
+// reached the service; a failure of the test when not exactly one did.
+inline std::vector<std::string> SentOnce(const testsupport::TestServiceProcess& service, const std::string& operation,
+                                         const std::string& element) {
+  auto requests = Received(service, operation);
+  if (requests.size() != 1) {
+    ADD_FAILURE() << requests.size() << " " << operation << " requests reached the service";
+    return {};
+  }
+  return Elements(requests.front().body, element);
 }
 
 // The user's locale for the life of the object.

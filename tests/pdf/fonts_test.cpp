@@ -33,12 +33,7 @@ FontDict ReadFont(const std::string& path, int object) {
   return d;
 }
 
-// The first family fontconfig offers for a pattern, without blanks.
-std::string OfferedFace(const std::string& pattern) {
-  std::string family = pdftest::RunTool({"fc-match", "-f", "%{family[0]}", pattern}).out;
-  std::erase(family, ' ');
-  return family;
-}
+using pdftest::OfferedFace;
 
 }  // namespace
 

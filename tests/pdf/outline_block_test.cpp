@@ -2,12 +2,12 @@
 // reads back, the failures at close, and blocks placed on pages.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <regex>
 
 #include "pdf/writer/cpdf.h"
 #include "pdf_tools.h"
 #include "platform/error.h"
+#include "tests/support/error_of.h"
 
 using pdf::cPDF;
 
@@ -27,14 +27,7 @@ std::string Object(const std::string& pdf, int n) {
   return pdf.substr(at, pdf.find("endobj\r", at) - at);
 }
 
-std::int32_t ErrorOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const platform::Error& e) {
-    return e.Number;
-  }
-  return 0;
-}
+using testsupport::ErrorOf;
 
 // mutool's reading of the outline, and that it shows the objects without complaint.
 std::string MutoolOutline(const std::string& path) {

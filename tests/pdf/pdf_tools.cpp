@@ -139,4 +139,10 @@ std::string MakeBmp(int width, int height, const std::vector<std::uint8_t>& rgb)
   return b;
 }
 
+std::string OfferedFace(const std::string& pattern) {
+  std::string family = RunTool({"fc-match", "-f", "%{family[0]}", pattern}).out;
+  std::erase(family, ' ');
+  return family;
+}
+
 }  // namespace pdftest

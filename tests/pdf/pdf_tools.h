@@ -45,6 +45,9 @@ std::string PageContent(const std::string& pdf, int page = 0);
 // Content lines: joins `lines` each followed by CR.
 std::string Lines(const std::vector<std::string>& lines);
 
+// The first family fontconfig offers for a pattern, without blanks.
+std::string OfferedFace(const std::string& pattern);
+
 // A 24-bit BMP file of `width` x `height` pixels given top-down as RGB.
 std::string MakeBmp(int width, int height, const std::vector<std::uint8_t>& rgb);
 

@@ -10,6 +10,7 @@
 #include "platform/automation.h"
 #include "platform/collection.h"
 #include "platform/module.h"
+#include "road_request.h"
 
 VELMORA_PROGRAM("road_caller", 1, 0)
 
@@ -24,20 +25,7 @@ int main(int argc, char** argv) {
     facade->Advise([&](std::string_view event, std::span<platform::Variant> args) {
       if (event == "AlTerminarSolicitudDispensacion") type = std::to_string(args[1].ToLong());
     });
-    platform::ObjectRef r = platform::CreateObject("Interface.CPeticionDispensacion");
-    r->Put("IDPrescripcion", id);
-    r->Put("Importe", "12.50");
-    r->Put("ImporteAportacion", "1.25");
-    r->Put("IdFarmacia", "F001");
-    r->Put("FechaDispensacion", "2024/03/07");
-    r->Put("Idioma", "es");
-    r->Put("IdUsuario", "U1");
-    r->Put("IdFarmaceutico", "PH1");
-    r->Put("ClaveUsuario", "x");
-    r->Put("EnvasesDispensados", "2");
-    r->Put("NumeroReceta", "NR-77");
-    r->Put("IdProvincia", "48");
-    r->Put("CodigoDispensado", product);
+    platform::ObjectRef r = roadtest::NewRequest(id, product, "x");
     platform::ObjectRef answer = facade->Call("SolicitudDispensacion", r).ToObject();
     out << (answer->Get("DatosValidos").ToBool() ? "True" : "False") << " "
         << (answer->Get("DispensacionRealizada").ToBool() ? "True" : "False") << " " << type;

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "platform/profile.h"
+#include "road_request.h"
 
 namespace fs = std::filesystem;
 
@@ -111,21 +112,7 @@ platform::ObjectRef RoadApp::Facade() {
 }
 
 platform::ObjectRef RoadApp::Request(const std::string& id, const std::string& product) {
-  platform::ObjectRef r = platform::CreateObject("Interface.CPeticionDispensacion");
-  r->Put("IDPrescripcion", id);
-  r->Put("Importe", "12.50");
-  r->Put("ImporteAportacion", "1.25");
-  r->Put("IdFarmacia", "F001");
-  r->Put("FechaDispensacion", "2024/03/07");
-  r->Put("Idioma", "es");
-  r->Put("IdUsuario", "U1");
-  r->Put("IdFarmaceutico", "PH1");
-  r->Put("ClaveUsuario", kPassword);
-  r->Put("EnvasesDispensados", "2");
-  r->Put("NumeroReceta", "NR-77");
-  r->Put("IdProvincia", "48");
-  r->Put("CodigoDispensado", product);
-  return r;
+  return NewRequest(id, product, kPassword);
 }
 
 platform::ObjectRef RoadApp::List(const std::vector<platform::ObjectRef>& requests) {

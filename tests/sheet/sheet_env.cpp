@@ -23,36 +23,6 @@ namespace fs = std::filesystem;
 
 namespace sheettest {
 
-std::shared_ptr<dispensing::CListadoDispensaciones> MakeList(const std::vector<RequestData>& requests,
-                                                             const std::string& tis, const std::string& patient) {
-  auto list = std::make_shared<dispensing::CListadoDispensaciones>();
-  for (const RequestData& data : requests) {
-    auto r = std::make_shared<dispensing::CPeticionDispensacion>();
-    r->SetIDPrescripcion(data.id);
-    r->SetImporte("12.50");
-    r->SetImporteAportacion("1.25");
-    r->SetIdFarmacia("F001");
-    r->SetFechaDispensacion("2024/03/07");
-    r->SetIdioma("es");
-    r->SetIdUsuario("U1");
-    r->SetIdFarmaceutico("PH1");
-    r->SetClaveUsuario("Cl4ve-Secreta-9z");
-    r->SetEnvasesDispensados(data.packages.empty() ? "1" : data.packages);
-    r->SetIdProvincia("48");
-    r->SetCodigoDispensado(data.product);
-    r->SetNombreMedicamento(data.productName);
-    r->SetFechaPrescripcion(data.prescriptionDate);
-    r->SetCodigoColegiadoPrescriptor(data.prescriber);
-    r->SetRegimenReceta(static_cast<dispensing::RegimenRecetaEnum>(data.regime));
-    r->SetTis(tis);
-    r->SetNombrePaciente(patient);
-    list->aniadirDispensacion(r);
-    // A batch refuses a request without packages; the sheet reads what the list holds.
-    if (data.packages.empty()) list->Requests().back()->SetEnvasesDispensados("");
-  }
-  return list;
-}
-
 void SheetTest::SetUp() {
   if (const char* data = std::getenv("XDG_DATA_HOME")) previousData_ = data;
   ::setenv("XDG_DATA_HOME", data_.Path().c_str(), 1);
@@ -148,12 +118,6 @@ std::vector<std::string> FontRows(const std::string& pdf) {
     rows.push_back(name + "|" + type1 + (type2.empty() ? "" : " " + type2) + "|" + encoding + "|" + embedded);
   }
   return rows;
-}
-
-std::string OfferedFace(const std::string& pattern) {
-  std::string family = pdftest::RunTool({"fc-match", "-f", "%{family[0]}", pattern}).out;
-  std::erase(family, ' ');
-  return family;
 }
 
 bool ProcessHoldsOpen(const std::string& path) {

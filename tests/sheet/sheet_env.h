@@ -8,34 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "interface/listado_dispensaciones.h"
-#include "interface/peticion_dispensacion.h"
+#include "pdf_tools.h"
 #include "platform/hooks.h"
+#include "sheet_batch.h"
 #include "temp_app.h"
 
 namespace sheettest {
-
-// One request as the sheet reads it.
-struct RequestData {
-  std::string id;
-  std::string product = "650671";
-  std::string productName = "Ibuprofeno 600 mg";
-  std::string packages = "2";
-  std::string prescriptionDate = "20240305";
-  std::string prescriber = "4812345678";
-  std::int32_t regime = 0;
-};
-
-// A batch list holding copies of the requests, each with every field a batch
-// needs; the first carries the patient.
-std::shared_ptr<dispensing::CListadoDispensaciones> MakeList(const std::vector<RequestData>& requests,
-                                                             const std::string& tis = "ABCD123456",
-                                                             const std::string& patient = "José Ñúñez Peña");
 
 class SheetTest : public ::testing::Test {
  protected:
@@ -73,8 +55,7 @@ std::optional<std::string> DecodePdf417(const Page& page, int left, int top, int
 
 // pdffonts' rows as "name|type|encoding|embedded".
 std::vector<std::string> FontRows(const std::string& pdf);
-// The first family fontconfig offers for a pattern, without blanks.
-std::string OfferedFace(const std::string& pattern);
+using pdftest::OfferedFace;
 
 // Whether this process holds a descriptor open on `path`.
 bool ProcessHoldsOpen(const std::string& path);

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <functional>
 #include <sstream>
 
 #include "pdf/barcode/barcode_font.h"
@@ -12,6 +11,7 @@
 #include "pdf/writer/font_metrics.h"
 #include "pdf_tools.h"
 #include "platform/error.h"
+#include "tests/support/error_of.h"
 #include "sheet_env.h"
 
 using namespace sheettest;
@@ -28,14 +28,7 @@ std::string Payload(const std::string& date, const std::string& prescriber, cons
          "|" + tis9;
 }
 
-std::int32_t ErrorOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const platform::Error& e) {
-    return e.Number;
-  }
-  return 0;
-}
+using testsupport::ErrorOf;
 
 // Every symbol of every slot, read back: "page.slot kind=text".
 std::vector<std::string> ReadSymbols(const std::string& pdf, std::size_t requests) {

@@ -98,4 +98,19 @@ bool Accepts(int port) {
   return ok;
 }
 
+Listening SpawnListening(const std::function<std::vector<std::string>(int port)>& argvFor,
+                         const std::filesystem::path& stderrFile) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const int port = FreeLoopbackPort();
+    const pid_t pid = Spawn(argvFor(port), -1, stderrFile);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline && Running(pid)) {
+      if (Accepts(port)) return {pid, port};
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    StopChild(pid);
+  }
+  return {};
+}
+
 }  // namespace testsupport::detail

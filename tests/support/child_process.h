@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,18 @@ int FreeLoopbackPort();
 
 // True when something accepts connections on 127.0.0.1:port.
 bool Accepts(int port);
+
+struct Listening {
+  pid_t pid = -1;
+  int port = 0;  // 0 when the server never accepted
+};
+
+// Starts the server `argvFor(port)` on a free loopback port (stderr appended
+// to `stderrFile`) and waits up to 20 s until it accepts connections. The
+// free port may be taken by someone else before the server binds it, so a
+// server that ends or never accepts is stopped and tried again on another
+// port, five times at most.
+Listening SpawnListening(const std::function<std::vector<std::string>(int port)>& argvFor,
+                         const std::filesystem::path& stderrFile);
 
 }  // namespace testsupport::detail

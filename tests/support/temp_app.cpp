@@ -70,4 +70,14 @@ int Run(const std::string& commandLine) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string ShellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+void MustRun(const std::string& commandLine) {
+  if (Run(commandLine + " >/dev/null 2>&1") != 0) throw std::runtime_error("failed: " + commandLine);
+}
+
 }  // namespace testsupport

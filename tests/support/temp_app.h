@@ -48,5 +48,10 @@ void WriteFile(const std::string& path, const std::string& content);
 mode_t ModeOf(const std::string& path);
 // Runs a command line through the shell, returning its exit status.
 int Run(const std::string& commandLine);
+// `text` as one shell word, for command lines given to Run.
+std::string ShellQuoted(const std::string& text);
+// Runs a command line with its output discarded; throws std::runtime_error
+// naming the command when it fails.
+void MustRun(const std::string& commandLine);
 
 }  // namespace testsupport

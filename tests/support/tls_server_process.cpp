@@ -1,8 +1,6 @@
 #include "tests/support/tls_server_process.h"
 
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_app.h"
@@ -19,23 +17,16 @@ TlsServerProcess::TlsServerProcess()
                        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:localhost"
                        " -keyout '" + key + "' -out '" + cert + "' 2>'" + (folder_ / "req.txt").string() + "'");
   if (made != 0) throw std::runtime_error("openssl req failed: " + ReadFile(folder_ / "req.txt"));
-  // The free port may be taken by someone else before the server binds it: try again then.
-  for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
-    const int port = detail::FreeLoopbackPort();
-    // -WWW serves paths relative to the working folder.
-    const std::string command = "cd '" + served_.string() + "' && exec openssl s_server -quiet -WWW -accept 127.0.0.1:" +
-                                std::to_string(port) + " -cert '" + cert + "' -key '" + key + "'";
-    pid_ = detail::Spawn({"/bin/sh", "-c", command}, -1, folder_ / "stderr.txt");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline && detail::Running(pid_)) {
-      if (detail::Accepts(port)) {
-        port_ = port;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (port_ == 0) Stop();
-  }
+  const detail::Listening server = detail::SpawnListening(
+      [&](int port) -> std::vector<std::string> {
+        // -WWW serves paths relative to the working folder.
+        return {"/bin/sh", "-c",
+                "cd '" + served_.string() + "' && exec openssl s_server -quiet -WWW -accept 127.0.0.1:" +
+                    std::to_string(port) + " -cert '" + cert + "' -key '" + key + "'"};
+      },
+      folder_ / "stderr.txt");
+  pid_ = server.pid;
+  port_ = server.port;
   if (port_ == 0) {
     const std::string why = ReadFile(folder_ / "stderr.txt");
     std::filesystem::remove_all(folder_);
