@@ -2,10 +2,10 @@
 // namespace text and the proxy settings, read once per object.
 #include "common/handler.h"
 #include "common/log.h"
+#include "common/soap_connection.h"
+#include "common/xml_text.h"
 #include "initiator/initiator.h"
 #include "initiator/namespace_text.h"
-#include "common/xml_text.h"
-#include "platform/convert.h"
 
 namespace initiator {
 
@@ -23,35 +23,19 @@ bool CInitiator::ConectarServicio() {
       const std::string servicio = Ini("Configuracion", "Servicio");
       SetNamespaceText(Ini("Configuracion", "EsquemaXML"));
       log.Writeln("ConectarServicio:: antes de coger las propiedades del proxy: ");
-      const bool proxy = platform::ToInteger(std::string_view(Ini("Proxy", "UtilizarProxy"))) != 0;
+      const bool proxy = common::ProxyWanted(iniFile_);
       log.Writeln(std::string("ConectarServicio:: Conexion Proxy: ") + common::BooleanText(proxy));
       if (NamespaceText().empty()) SetNamespaceText(BuiltInNamespaces());
       log.Writeln(std::string("ConectarServicio:: fin cargando propiedades. Conexion Proxy: ") +
                   common::BooleanText(proxy));
       if (!client_) platform::Raise(91, kName);
 
-      if (proxy) {
-        const std::string servidor = Ini("Proxy", "Servidor");
-        const std::string puerto = Ini("Proxy", "Puerto");
-        const std::string usuario = Ini("Proxy", "Usuario");
-        const std::string password = Ini("Proxy", "Password");  // to the connector only, never logged
-        const std::string timeout = Ini("Proxy", "TimeOut");
-        const std::string usarProxy = Ini("Proxy", "UsarProxy");
-        client_->ConnectorProperty("UseProxy", platform::Variant(platform::ToInteger(std::string_view(usarProxy)) != 0));
-        client_->ConnectorProperty("ProxyPort", platform::Variant(platform::ToLong(std::string_view(puerto))));
-        client_->ConnectorProperty("ProxyServer", platform::Variant(servidor));
-        client_->ConnectorProperty("ProxyUser", platform::Variant(usuario));
-        client_->ConnectorProperty("ProxyPassword", platform::Variant(password));
-        if (platform::IsNumeric(timeout))
-          client_->ConnectorProperty("Timeout", platform::Variant(platform::ToLong(std::string_view(timeout))));
-        // The description comes through the same proxy as the calls.
-        client_->mssoapinit(servicio);
-      } else {
+      if (!proxy) {
         log.Writeln("ConectarServicio:: No se usa Proxy");
         log.Writeln("ConectarServicio:: mssopinit");
-        client_->mssoapinit(servicio);
-        log.Writeln(std::string(kName) + ": " + servicio);
       }
+      common::ConnectSoapClient(*client_, servicio, iniFile_, proxy);
+      if (!proxy) log.Writeln(std::string(kName) + ": " + servicio);
       conectado_ = true;
       result = true;
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "common/handler.h"
 #include "common/log.h"
 #include "common/routines.h"
+#include "common/soap_connection.h"
 #include "common/system_errors.h"
 #include "common/xml_text.h"
 #include "interface/auditor.h"
@@ -13,7 +14,6 @@
 #include "interface/identifier.h"
 #include "interface/resp_dispensaciones.h"
 #include "interface/respuesta_peticion.h"
-#include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/xml/document.h"
 
@@ -77,28 +77,10 @@ bool CExecutor::ConectarServicio() {
         Log(std::string(kConnect) + ":Conectando con el servicio web");
         if (!state_.client) state_.client = std::make_unique<platform::soap::SoapClient>();
         const std::string& ini = objConfig().IniFile();
-        auto read = [&](const char* key) { return common::GetPrivateProfileStringEx(ini, "Proxy", key); };
-        const bool proxyOn = platform::ToInteger(std::string_view(read("UtilizarProxy"))) != 0;
-        const std::string timeOut = read("TimeOut");
-        platform::soap::SoapClient& client = *state_.client;
-        if (proxyOn) {
-          const std::string server = read("Servidor");
-          const std::string port = read("Puerto");
-          const std::string user = read("Usuario");
-          const std::string password = read("Password");
-          const bool useProxy = platform::ToInteger(std::string_view(read("UsarProxy"))) != 0;
-          client.ConnectorProperty("UseProxy", platform::Variant(useProxy));
-          client.ConnectorProperty("ProxyPort", platform::Variant(platform::ToLong(std::string_view(port))));
-          client.ConnectorProperty("ProxyServer", platform::Variant(server));
-          client.ConnectorProperty("ProxyUser", platform::Variant(user));
-          client.ConnectorProperty("ProxyPassword", platform::Variant(password));
-          if (platform::IsNumeric(timeOut))
-            client.ConnectorProperty("Timeout", platform::Variant(platform::ToLong(std::string_view(timeOut))));
-          // The description comes through the same proxy as the calls.
-          client.mssoapinit(state_.servicio);
-        } else {
-          client.mssoapinit(state_.servicio);
-        }
+        const bool proxyOn = common::ProxyWanted(ini);
+        // This module reads the time-out with the switch, proxy or not.
+        const std::string timeOut = common::GetPrivateProfileStringEx(ini, "Proxy", "TimeOut");
+        common::ConnectSoapClient(*state_.client, state_.servicio, ini, proxyOn, timeOut);
         connected_ = true;
         RaiseEvent("AlConectar");
         result = true;
