@@ -9,6 +9,13 @@ namespace common {
 
 inline constexpr std::string_view kLineEnd = "\r\n";
 
+// The namespace declarations a root element carries when the settings give
+// none: xmlns:xsi, xmlns:SOAP-ENC and xmlns:xsd, each followed by one blank.
+inline constexpr std::string_view kBuiltInNamespaces =
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+    "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+    "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" ";
+
 // "&", "<" and ">" as entity references; everything else as it stands.
 std::string EscapeXml(std::string_view value);
 

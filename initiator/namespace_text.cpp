@@ -1,5 +1,7 @@
 #include "initiator/namespace_text.h"
 
+#include "common/xml_text.h"
+
 namespace initiator {
 namespace {
 std::string& Current() {
@@ -12,10 +14,7 @@ const std::string& NamespaceText() { return Current(); }
 void SetNamespaceText(std::string text) { Current() = std::move(text); }
 
 const std::string& BuiltInNamespaces() {
-  static const std::string text =
-      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-      "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
-      "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" ";
+  static const std::string text(common::kBuiltInNamespaces);
   return text;
 }
 

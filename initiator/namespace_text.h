@@ -10,7 +10,7 @@ namespace initiator {
 const std::string& NamespaceText();
 void SetNamespaceText(std::string text);
 
-// xmlns:xsi, xmlns:SOAP-ENC and xmlns:xsd, each followed by one blank.
+// The common built-in declarations (common::kBuiltInNamespaces).
 const std::string& BuiltInNamespaces();
 
 }  // namespace initiator

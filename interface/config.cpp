@@ -16,11 +16,6 @@
 namespace dispensing {
 namespace {
 
-constexpr std::string_view kBuiltInNamespaces =
-    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-    "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
-    "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" ";
-
 constexpr const char* kIniReadTrace = "modGlobal.GetPrivateProfileStringEx";
 
 // Cut as the INI read routine cuts (254 characters, never half of one).
@@ -62,7 +57,7 @@ bool CConfig::LoadIni() {
     };
     servicio_ = read("Configuracion", "Servicio");
     std::string schema = read("Configuracion", "EsquemaXML");
-    esquemaXML_ = schema.empty() ? std::string(kBuiltInNamespaces) : schema + " ";
+    esquemaXML_ = schema.empty() ? std::string(common::kBuiltInNamespaces) : schema + " ";
     guardarPeticionSOAP_ = integer("Configuracion", "GuardarPeticionSOAP");
     generarLog_ = integer("Configuracion", "GenerarLog");
     generarTrace_ = integer("Configuracion", "GenerarTrace");
@@ -125,7 +120,7 @@ std::string& strEsquemaXML() {
   return text;
 }
 
-std::string_view BuiltInNamespaces() { return kBuiltInNamespaces; }
+std::string_view BuiltInNamespaces() { return common::kBuiltInNamespaces; }
 
 std::string ModuleIniFile() {
   return common::BesideModule(std::string(platform::CurrentModule().title) + ".ini");

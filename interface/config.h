@@ -89,7 +89,7 @@ CConfig& objConfig();
 // the module writes; set by each successful LoadIni.
 std::string& strEsquemaXML();
 
-// The declarations used when EsquemaXML is empty (ends with a blank).
+// The declarations used when EsquemaXML is empty: common::kBuiltInNamespaces.
 std::string_view BuiltInNamespaces();
 
 // Interface.ini beside the module: its folder, its title, ".ini".
