@@ -41,7 +41,6 @@ void CRespDispensaciones::AddCopy(const CRespError& r) {
     copy->SetDescription(r.Description());
     copy->SetCodigoDispensado(r.CodigoDispensado());
     copy->SetTipoRespuesta(r.TipoRespuesta());
-    results_.push_back(copy);
     resultado_->Add(copy);
   });
 }
@@ -147,7 +146,6 @@ void CRespDispensaciones::SetInternalResponse(bool fromIni) {
       },
       [&] {
         common::ClearCollection(*resultado_);
-        results_.clear();
         codigoErrorDisp_ = false;
         CRespError failure;
         failure.SetCodigo("99999");

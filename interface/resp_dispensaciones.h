@@ -48,7 +48,6 @@ class CRespDispensaciones : public platform::Object {
   bool datosValidos_ = false;
   bool dispensacionRealizada_ = false;
   std::shared_ptr<platform::Collection> resultado_;
-  std::vector<std::shared_ptr<CRespError>> results_;
 };
 
 }  // namespace dispensing
