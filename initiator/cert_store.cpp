@@ -5,13 +5,12 @@
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "platform/error.h"
 #include "platform/files.h"
@@ -108,18 +107,6 @@ X509Ptr ParseCertificate(const std::string& bytes) {
   return X509Ptr(d2i_X509(nullptr, &der, static_cast<long>(bytes.size())));
 }
 
-// Makes `folder` and every missing folder above it, owner-only.
-void MakeFolders(const std::string& folder) {
-  std::string path;
-  std::size_t at = 0;
-  while (at != std::string::npos) {
-    at = folder.find('/', at + 1);
-    path = folder.substr(0, at);
-    if (path.empty() || platform::FolderExists(path)) continue;
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) platform::RaiseErrno(errno, kOpen, true);
-  }
-}
-
 }  // namespace
 
 std::string DefaultStoreFolder() {
@@ -135,8 +122,8 @@ std::string DefaultStoreFolder() {
 }
 
 bool ReadCertificateFile(const std::string& path, StoredCertificate& out) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kLargestCertificate) return false;
+  const std::optional<std::int64_t> size = platform::RegularFileSize(path);
+  if (!size || *size > kLargestCertificate) return false;
   std::string bytes;
   try {
     bytes = platform::ReadAllText(path);
@@ -157,7 +144,14 @@ bool ReadCertificateFile(const std::string& path, StoredCertificate& out) {
 void CertificateStore::Open(const std::string& folder) {
   const std::string place = folder.empty() ? DefaultStoreFolder() : folder;
   certificates_.clear();
-  if (!platform::FolderExists(place)) MakeFolders(place);
+  if (!platform::FolderExists(place)) {
+    try {
+      platform::MkDirsOwnerOnly(place);
+    } catch (platform::Error& e) {
+      e.Source = kOpen;
+      throw;
+    }
+  }
   DIR* dir = ::opendir(place.c_str());
   if (!dir) platform::RaiseErrno(errno, kOpen, true);
   std::vector<std::string> names;

@@ -110,6 +110,16 @@ void MkDir(const std::string& path, mode_t mode) {
   if (fd) (void)::fchmod(fd.get(), mode & 07777);
 }
 
+void MkDirsOwnerOnly(const std::string& folder) {
+  std::size_t at = 0;
+  while (at != std::string::npos) {
+    at = folder.find('/', at + 1);
+    const std::string path = folder.substr(0, at);
+    if (path.empty() || FolderExists(path)) continue;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) RaiseErrno(errno, {}, true);
+  }
+}
+
 bool IsSymbolicLink(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -195,6 +205,12 @@ void RemoveQuietly(const std::string& path) { ::unlink(path.c_str()); }
 std::int64_t FileLen(const std::string& path) {
   struct stat st = StatOrRaise(path);
   return S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
+}
+
+std::optional<std::int64_t> RegularFileSize(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::int64_t>(st.st_size);
 }
 
 std::string ReadAllText(const std::string& path) {

@@ -37,6 +37,10 @@ bool FolderExists(const std::string& path);
 void Kill(const std::string& path);  // a file only; a folder raises 53; a link itself goes
 // Makes the folder with exactly `mode`, whatever the umask.
 void MkDir(const std::string& path, mode_t mode = 0777);
+// Makes `folder` and every missing folder above it, each new one for its
+// owner only (0700 as the umask leaves it). A folder that appears meanwhile is
+// no failure; a missing place above raises 76.
+void MkDirsOwnerOnly(const std::string& folder);
 void RmDir(const std::string& path);
 // The runtime's Name: moves or renames, raising 58 when `to` exists.
 void Rename(const std::string& from, const std::string& to);
@@ -45,6 +49,9 @@ void Rename(const std::string& from, const std::string& to);
 // instead of the source's.
 void FileCopy(const std::string& from, const std::string& to, std::optional<mode_t> mode = std::nullopt);
 std::int64_t FileLen(const std::string& path);
+// The size of the regular file at `path` (a link followed); nullopt when there
+// is none. Never raises.
+std::optional<std::int64_t> RegularFileSize(const std::string& path);
 std::string ReadAllText(const std::string& path);
 
 // Writes the whole file under a temporary name beside it and renames it into
