@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include "platform/change_wait.h"
 #include "platform/error.h"
 #include "platform/file_lock.h"
+#include "platform/files.h"
 #include "platform/hooks.h"
 #include "platform/process.h"
 
@@ -87,9 +87,8 @@ ExecutorExchange ExecutorExchange::FromEnvironment() {
   const long pipe = std::strtol(second, &end, 10);
   if (end == second || *end != '\0' || lock <= 2 || pipe <= 2 || lock > 65535 || pipe > 65535) return exchange;
   // Only descriptors that really are what the facade said.
-  struct stat st {};
-  if (::fstat(static_cast<int>(lock), &st) != 0 || !S_ISREG(st.st_mode)) return exchange;
-  if (::fstat(static_cast<int>(pipe), &st) != 0 || !S_ISFIFO(st.st_mode)) return exchange;
+  if (platform::KindOfDescriptor(static_cast<int>(lock)) != platform::DescriptorKind::RegularFile) return exchange;
+  if (platform::KindOfDescriptor(static_cast<int>(pipe)) != platform::DescriptorKind::Pipe) return exchange;
   exchange.lock_ = static_cast<int>(lock);
   exchange.toFacade_ = static_cast<int>(pipe);
   ::unsetenv(kHandOver);

@@ -1,8 +1,5 @@
 #include "interface/file_admin.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -104,11 +101,12 @@ bool DeleteExchangeFile(const char* logName, const char* folder, const std::stri
 // Only a plain file of this user counts as an answer: a link or a file that
 // someone else put there is no answer of ours.
 bool IsOwnAnswer(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return false;
-  if (S_ISREG(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0)) return true;
+  const platform::Ownership found = platform::OwnershipOf(path);
+  if (found == platform::Ownership::Missing) return false;
+  if (found == platform::Ownership::OwnFile) return true;
   common::objLog().Writeln("CFileAdmin.ExistResponseFile: se descarta " + path +
-                           (S_ISLNK(st.st_mode) ? ": es un enlace simbólico" : ": no es un archivo propio"));
+                           (found == platform::Ownership::SymbolicLink ? ": es un enlace simbólico"
+                                                                       : ": no es un archivo propio"));
   return false;
 }
 

@@ -125,6 +125,20 @@ bool IsSymbolicLink(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+Ownership OwnershipOf(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return Ownership::Missing;
+  if (S_ISREG(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0)) return Ownership::OwnFile;
+  return S_ISLNK(st.st_mode) ? Ownership::SymbolicLink : Ownership::Other;
+}
+
+DescriptorKind KindOfDescriptor(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return DescriptorKind::None;
+  if (S_ISREG(st.st_mode)) return DescriptorKind::RegularFile;
+  return S_ISFIFO(st.st_mode) ? DescriptorKind::Pipe : DescriptorKind::Other;
+}
+
 OwnerOnly MakeOwnerOnly(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};

@@ -39,7 +39,7 @@ void Kill(const std::string& path);  // a file only; a folder raises 53; a link 
 void MkDir(const std::string& path, mode_t mode = 0777);
 // Makes `folder` and every missing folder above it, each new one for its
 // owner only (0700 as the umask leaves it). A folder that appears meanwhile is
-// no failure; a missing place above raises 76.
+// no failure; a place that cannot hold one (a file above it) raises 76.
 void MkDirsOwnerOnly(const std::string& folder);
 void RmDir(const std::string& path);
 // The runtime's Name: moves or renames, raising 58 when `to` exists.
@@ -69,6 +69,16 @@ void RemoveQuietly(const std::string& path);
 
 // True when `path` itself is a symbolic link (dangling or not).
 bool IsSymbolicLink(const std::string& path);
+
+// What lies at `path` itself (a symbolic link is not followed), for files
+// found in a folder others may write: nothing, a regular file of this user
+// (or of root), a symbolic link, or anything else.
+enum class Ownership { Missing, OwnFile, SymbolicLink, Other };
+Ownership OwnershipOf(const std::string& path);
+
+// What an open descriptor holds; None when it is not open.
+enum class DescriptorKind { None, RegularFile, Pipe, Other };
+DescriptorKind KindOfDescriptor(int fd);
 
 // Takes read and write away from group and others (a folder loses every
 // group and other bit; a file keeps its execute bits, which hold its
