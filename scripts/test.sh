@@ -17,7 +17,8 @@ run_suite() {  # build-dir, extra cmake args...
   (cd "$dir" && ctest --output-on-failure -j "$((jobs < 4 ? 4 : jobs))" --timeout 600)
 }
 
-run_suite build/release -DCMAKE_BUILD_TYPE=Release
+# The release build holds the tree at zero warnings.
+run_suite build/release -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON
 if [ "${VELMORA_NO_SANITIZE:-0}" != 1 ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
