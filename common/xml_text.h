@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace common {
 
 inline constexpr std::string_view kLineEnd = "\r\n";
 
 // "&", "<" and ">" as entity references; everything else as it stands.
-std::string EscapeXml(std::string_view value);
+using platform::text::EscapeXml;
 
 // "<name >", the escaped value, "</name>" and a line end.
 std::string FieldElement(std::string_view name, std::string_view value);

@@ -7,6 +7,7 @@
 #include "pdf/barcode/code128.h"
 #include "pdf/barcode/cp1252.h"
 #include "pdf/barcode/table_index.h"
+#include "platform/text.h"
 
 namespace barcode {
 namespace {
@@ -19,13 +20,9 @@ constexpr std::int32_t kPrinterError = 482;
 
 platform::Variant Position(int position) { return platform::Variant(static_cast<std::int32_t>(position)); }
 
-std::string TrimBlanks(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+bool SameFontName(std::string_view a, std::string_view b) {
+  return platform::text::EqualNoCase(platform::text::Trim(a, " "), platform::text::Trim(b, " "));
 }
-
-bool SameFontName(std::string_view a, std::string_view b) { return platform::NamesEqual(TrimBlanks(a), TrimBlanks(b)); }
 
 int PairValue(std::string_view text, std::size_t i) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
