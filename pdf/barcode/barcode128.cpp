@@ -15,8 +15,6 @@ namespace {
 constexpr const char* kSource = "BarCode128";
 constexpr std::int32_t kBlack = 0;
 constexpr std::int32_t kWhite = 0xFFFFFF;
-constexpr std::int32_t kObjectNotSet = platform::err::kObjectVariableNotSet;
-constexpr std::int32_t kPrinterError = 482;
 
 platform::Variant Position(int position) { return platform::Variant(static_cast<std::int32_t>(position)); }
 
@@ -50,12 +48,12 @@ const platform::ClassInfo& BarCode128::Class() const {
 }
 
 const colC128& BarCode128::Table() const {
-  if (!tabla_) platform::Raise(kObjectNotSet, kSource);
+  if (!tabla_) platform::Raise(platform::err::kObjectVariableNotSet, kSource);
   return *tabla_;
 }
 
 void BarCode128::InicializarTabla() {
-  if (!tabla_) platform::Raise(kObjectNotSet, kSource);
+  if (!tabla_) platform::Raise(platform::err::kObjectVariableNotSet, kSource);
   for (int value = 0; value < static_cast<int>(kCode128Patterns.size()); ++value) {
     std::string character = value <= 94 ? std::string(1, static_cast<char>(value + 32)) : std::string();
     auto entry = tabla_->Add(std::move(character), std::nullopt);
@@ -81,7 +79,7 @@ bool BarCode128::GenerarBarras(std::string texto, platform::ObjectRef dc,
                                platform::Variant* y, std::optional<double> densidad, std::optional<double> alto,
                                std::optional<bool> imprimirTexto, std::optional<std::string> fuente,
                                std::optional<std::int16_t> tamano) {
-  if (!dc) platform::Raise(kObjectNotSet, kSource);
+  if (!dc) platform::Raise(platform::err::kObjectVariableNotSet, kSource);
   const double step = densidad.value_or(15);
   const double height = alto.value_or(250);
 
@@ -125,7 +123,7 @@ bool BarCode128::GenerarBarrasImpresora(std::string, std::optional<eTipoDeCódig
                                         std::optional<double>, std::optional<double>, std::optional<double>,
                                         std::optional<bool>, std::optional<std::string>,
                                         std::optional<std::int16_t>) {
-  platform::Raise(kPrinterError, kSource,
+  platform::Raise(platform::err::kPrinterError, kSource,
                   "Este sistema no tiene objeto impresora: dibuje el código con GenerarBarras sobre una superficie.");
 }
 
