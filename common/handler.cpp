@@ -14,11 +14,11 @@ platform::Error CurrentError() {
   } catch (const platform::Error& e) {
     return e;
   } catch (const std::bad_alloc&) {
-    return platform::Error(7, platform::ErrorText(7));
+    return platform::Error(platform::err::kOutOfMemory, platform::ErrorText(platform::err::kOutOfMemory));
   } catch (const std::exception& e) {
-    return platform::Error(51, platform::ErrorText(51) + ": " + e.what());
+    return platform::Error(platform::err::kInternalError, platform::ErrorText(platform::err::kInternalError) + ": " + e.what());
   } catch (...) {
-    return platform::Error(51, platform::ErrorText(51));
+    return platform::Error(platform::err::kInternalError, platform::ErrorText(platform::err::kInternalError));
   }
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace common {
 
 inline constexpr std::string_view kLineEnd = "\r\n";
@@ -17,7 +19,7 @@ inline constexpr std::string_view kBuiltInNamespaces =
     "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" ";
 
 // "&", "<" and ">" as entity references; everything else as it stands.
-std::string EscapeXml(std::string_view value);
+using platform::text::EscapeXml;
 
 // "<name >", the escaped value, "</name>" and a line end.
 std::string FieldElement(std::string_view name, std::string_view value);

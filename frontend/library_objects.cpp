@@ -71,11 +71,11 @@ platform::Error ErrorActual() {
   } catch (const platform::Error& error) {
     return error;
   } catch (const std::bad_alloc&) {
-    return platform::Error(7, platform::ErrorText(7));
+    return platform::Error(platform::err::kOutOfMemory, platform::ErrorText(platform::err::kOutOfMemory));
   } catch (const std::exception& error) {
-    return platform::Error(51, platform::ErrorText(51) + ": " + error.what());
+    return platform::Error(platform::err::kInternalError, platform::ErrorText(platform::err::kInternalError) + ": " + error.what());
   } catch (...) {
-    return platform::Error(51, platform::ErrorText(51));
+    return platform::Error(platform::err::kInternalError, platform::ErrorText(platform::err::kInternalError));
   }
 }
 

@@ -61,8 +61,4 @@ platform::Error ErrorActual();
 // Reports the error now being handled in the error box.
 void MostrarErrorActual();
 
-// The object-unloaded error that a window which closed itself while it was
-// loading gives the code that opened it.
-inline constexpr std::int32_t kObjetoDescargado = 364;
-
 }  // namespace dorvale

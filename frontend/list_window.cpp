@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kMaxFilas = 32767;  // row numbers are 16-bit
 constexpr std::int32_t kClaveRepetida = 35602;
-constexpr std::int32_t kValorNoValido = 380;
 const char* const kPrescriptorLote = "4803752";
 const char* const kOrigen = "Dorvale";
 
@@ -42,7 +41,7 @@ QString FilaFallida(const QString& id, const platform::Error& error) {
 
 void ShowListWindow(MainWindow& owner) {
   ListWindow window(owner);
-  if (!window.Cargar()) throw platform::Error(kObjetoDescargado, "Se descargó el objeto");
+  if (!window.Cargar()) throw platform::Error(platform::err::kObjectWasUnloaded, "Se descargó el objeto");
   QRect frame = window.frameGeometry();
   frame.moveCenter(owner.frameGeometry().center());
   window.move(frame.topLeft());
@@ -237,7 +236,7 @@ void ListWindow::ElegirFila(const QTreeWidgetItem& fila, const QString& identifi
     owner_.txtNEnvases()->setText(fila.text(Envases));
     owner_.lblFPrescripcion()->setText(fila.text(FechaPrescripcion));
     const int entry = owner_.cmbProducto()->findText(fila.text(NombreProducto), Qt::MatchExactly);
-    if (entry < 0) throw platform::Error(kValorNoValido, "El valor de la propiedad no es válido");
+    if (entry < 0) throw platform::Error(platform::err::kInvalidPropertyValue, "El valor de la propiedad no es válido");
     owner_.cmbProducto()->setCurrentIndex(entry);
   } catch (...) {
     MostrarErrorActual();

@@ -360,7 +360,7 @@ void MainWindow::OnBuscarPrescripcionesClicked() {
   try {
     ShowListWindow();
   } catch (const platform::Error& error) {
-    if (error.Number != kObjetoDescargado) msg::Plain(QString::fromStdString(error.Description));
+    if (error.Number != platform::err::kObjectWasUnloaded) msg::Plain(QString::fromStdString(error.Description));
   } catch (const std::exception& error) {
     msg::Plain(QString::fromUtf8(error.what()));
   }

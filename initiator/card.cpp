@@ -136,10 +136,10 @@ bool CCard::GetCardData(platform::Variant& objArgument, platform::Variant& objEr
   bool result = false;
   CardHandler(kName, item, [&] {
     item = objError.As<common::CErrorItem>();
-    if (!item) platform::Raise(91);
+    if (!item) platform::Raise(platform::err::kObjectVariableNotSet);
     item->Clear();
     const std::shared_ptr<CArgument> argument = objArgument.As<CArgument>();
-    if (!argument) platform::Raise(91);
+    if (!argument) platform::Raise(platform::err::kObjectVariableNotSet);
 
     const std::string tis = ReadToken();
     if (!tis.empty()) {

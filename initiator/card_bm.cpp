@@ -95,7 +95,7 @@ bool CCardBM::GetCardDataBM(std::string strLecturaBM, platform::Variant& objArgu
   bool traceOut = true;
   CardHandler(kName, item, [&] {
     item = objError.As<common::CErrorItem>();
-    if (!item) platform::Raise(91);
+    if (!item) platform::Raise(platform::err::kObjectVariableNotSet);
     item->Clear();
     const std::string text = RepairDeadKeys(strLecturaBM);
     const std::vector<std::string_view> chars = Characters(text);
@@ -109,7 +109,7 @@ bool CCardBM::GetCardDataBM(std::string strLecturaBM, platform::Variant& objArgu
     if (!CardIniPresent()) common::RaiseSystemError(common::kErrIniMissing, kSource);
     const bool quitarCeros = ReadQuitarCeros();
     const std::shared_ptr<CArgument> argument = objArgument.As<CArgument>();
-    if (!argument) platform::Raise(91);
+    if (!argument) platform::Raise(platform::err::kObjectVariableNotSet);
 
     const std::string rawTis = Mid(chars, p1 + 1, p2 - p1 - 1);
     if (HasControlCharacter(rawTis)) return;

@@ -28,7 +28,7 @@ bool CInitiator::ConectarServicio() {
       if (NamespaceText().empty()) SetNamespaceText(BuiltInNamespaces());
       log.Writeln(std::string("ConectarServicio:: fin cargando propiedades. Conexion Proxy: ") +
                   common::BooleanText(proxy));
-      if (!client_) platform::Raise(91, kName);
+      if (!client_) platform::Raise(platform::err::kObjectVariableNotSet, kName);
 
       if (!proxy) {
         log.Writeln("ConectarServicio:: No se usa Proxy");

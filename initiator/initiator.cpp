@@ -96,7 +96,7 @@ std::shared_ptr<CPrescripciones> CInitiator::RecuperarPrescripciones(platform::V
   bool inCall = false;
   try {
     const std::shared_ptr<CArgument> argument = objArg.As<CArgument>();
-    if (!argument) platform::Raise(91);
+    if (!argument) platform::Raise(platform::err::kObjectVariableNotSet);
     if (!argument->RequiredFields()) common::RaiseSystemError(common::kErrNothingToDispense, kQuery);
 
     platform::xml::Document request;

@@ -89,7 +89,7 @@ bool CPrescripciones::FromXML(const platform::xml::NodeList& nodes) {
   bool ok = common::StandardHandler(kFromXML, [&] {
     common::objLog().Writeln(std::string(kFromXML) + ":Cargando propiedades de clase a partir de un objeto NodeList");
     platform::xml::Node first = nodes.item(0);
-    if (!first) platform::Raise(91);  // no node, hence no document
+    if (!first) platform::Raise(platform::err::kObjectVariableNotSet);  // no node, hence no document
     const ReferenceTable table(first.ownerDocument());
     for (platform::xml::Node node : nodes) {
       const std::string name = common::UpperCase(node.nodeName());

@@ -12,21 +12,15 @@
 #include "platform/convert.h"
 #include "platform/module.h"
 #include "platform/profile.h"
+#include "platform/text.h"
 
 namespace dispensing {
 namespace {
 
 constexpr const char* kIniReadTrace = "modGlobal.GetPrivateProfileStringEx";
 
-// Cut as the INI read routine cuts (254 characters, never half of one).
-std::string CutAsRead(const std::string& value) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if ((static_cast<unsigned char>(value[i]) & 0xC0) == 0x80) continue;
-    if (chars++ == 254) return value.substr(0, i);
-  }
-  return value;
-}
+// As many characters as the INI read routine keeps.
+constexpr std::size_t kIniReadChars = 254;
 
 }  // namespace
 
@@ -84,7 +78,7 @@ bool CConfig::UpdateCounter(std::string_view key, std::string_view procedure) {
   common::TraceScope trace{std::string(procedure)};
   bool ok = common::StandardHandler(procedure, [&] {
     auto next = [](const std::string& current) -> std::optional<std::string> {
-      std::string value = CutAsRead(current);
+      std::string value(platform::text::CutToChars(current, kIniReadChars));
       common::objTrace().Trace(true, kIniReadTrace);
       common::objTrace().Trace(false, kIniReadTrace, value);
       if (!platform::IsNumeric(value)) return "0";

@@ -26,7 +26,6 @@ namespace {
 constexpr const char* kSingle = "CInterface.SolicitudDispensacion";
 constexpr const char* kBatch = "CInterface.SolicitudDispensaciones";
 constexpr const char* kWait = "CInterface.WaitResponse";
-constexpr std::int32_t kObjectVariableNotSet = 91;  // a request passed as Nothing
 
 // The longest a pass of the wait blocks: the message pump runs at least this
 // often; the answer's mark and the executor's end wake it at once.
@@ -148,7 +147,7 @@ void CInterface::Exchange(const char* procedure, const std::string& id, bool bat
 std::shared_ptr<CRespuestaPeticion> CInterface::SolicitudDispensacion(
     std::shared_ptr<CPeticionDispensacion> objPeticionDispensacion) {
   return Answered<CRespuestaPeticion>(kSingle, [&](CRespuestaPeticion& answer) {
-    if (!objPeticionDispensacion) platform::Raise(kObjectVariableNotSet, kSingle);
+    if (!objPeticionDispensacion) platform::Raise(platform::err::kObjectVariableNotSet, kSingle);
     CPeticionDispensacion& request = *objPeticionDispensacion;
     if (common::TrimBlanks(request.IDPrescripcion()).empty()) request.SetIDPrescripcion(MakeItpIdentifier(request));
     const std::string id = request.IDPrescripcion();
@@ -169,7 +168,7 @@ std::shared_ptr<CRespDispensaciones> CInterface::SolicitudDispensaciones(
     // The sheet comes before every check: a batch refused below still has it.
     if (Imprimir.value_or(false)) std::make_shared<pdf::cPDF>()->mostrarPDF(objListaDispensaciones);
     if (!state_.enabled) common::RaiseSystemError(common::kErrInterfaceDisabled, kBatch);
-    if (!objListaDispensaciones) platform::Raise(kObjectVariableNotSet, kBatch);
+    if (!objListaDispensaciones) platform::Raise(platform::err::kObjectVariableNotSet, kBatch);
     const auto requests = objListaDispensaciones->Requests();
     if (requests.empty()) common::RaiseSystemError(common::kErrNothingToDispense, kBatch);
     const std::string id = "MD__" + requests.front()->IDPrescripcion();

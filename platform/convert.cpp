@@ -260,8 +260,7 @@ std::optional<int> MonthByName(std::string_view word) {
       {"julio", "jul", "july", "jul"},             {"agosto", "ago", "august", "aug"},
       {"septiembre", "sep", "september", "sept"},  {"octubre", "oct", "october", "oct"},
       {"noviembre", "nov", "november", "nov"},     {"diciembre", "dic", "december", "dec"}};
-  std::string lower;
-  for (char c : word) lower += text::FoldAscii(c);
+  const std::string lower = text::LowerAscii(word);
   if (lower == "setiembre" || lower == "set") return 9;
   for (int m = 0; m < 12; ++m)
     for (std::string_view name : kNames[m])

@@ -75,9 +75,9 @@ std::int32_t ErrnoToNumber(int e) {
     case ENOSPC:
     case EDQUOT: return err::kDiskFull;
     case EMFILE:
-    case ENFILE: return 67;
-    case ENAMETOOLONG: return 52;
-    case EIO: return 57;
+    case ENFILE: return err::kTooManyFiles;
+    case ENAMETOOLONG: return err::kBadFileNameOrNumber;
+    case EIO: return err::kDeviceIoError;
     default: return err::kPathFileAccess;
   }
 }

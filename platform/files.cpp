@@ -161,9 +161,8 @@ std::string ReadOwnFile(const std::string& path, std::size_t maxBytes) {
   if (st.st_uid != ::geteuid() && st.st_uid != 0)
     Raise(err::kPermissionDenied, {},
           ErrorText(err::kPermissionDenied) + ": " + path + " pertenece al usuario " + std::to_string(st.st_uid));
-  constexpr std::int32_t kOutOfMemory = 7;
   auto tooLarge = [&] {
-    Raise(kOutOfMemory, {}, path + " supera el tamaño máximo de " + std::to_string(maxBytes) + " bytes");
+    Raise(err::kOutOfMemory, {}, path + " supera el tamaño máximo de " + std::to_string(maxBytes) + " bytes");
   };
   if (static_cast<std::uint64_t>(st.st_size) > maxBytes) tooLarge();
   std::string content;
@@ -186,7 +185,7 @@ void Rename(const std::string& from, const std::string& to) {
   }
   if (rc == 0) return;
   int e = errno;
-  if (e == EXDEV) Raise(74);  // the runtime's "rename with a different drive"
+  if (e == EXDEV) Raise(err::kCantRenameWithDifferentDrive);
   if (e == ENOENT) {
     struct stat st {};
     if (::lstat(from.c_str(), &st) != 0) RaiseFor(e, from);

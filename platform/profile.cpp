@@ -19,6 +19,7 @@ using fileio::UniqueFd;
 constexpr std::string_view kBlanks = text::kProfileBlanks;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
+using text::CutToChars;
 using text::EqualNoCase;
 using text::Trim;
 
@@ -122,23 +123,14 @@ std::string_view Unquote(std::string_view value) {
   return value;
 }
 
-std::string CutToChars(std::string_view s, std::size_t maxChars) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;  // continuation byte
-    if (chars++ == maxChars) return std::string(s.substr(0, i));
-  }
-  return std::string(s);
-}
-
 // The value found, or else the default without its trailing blanks; at most
 // `bufferSize` - 1 characters of either.
 std::string ValueOr(const Location& where, std::string_view defaultValue, std::size_t bufferSize) {
   const std::size_t maxChars = bufferSize == 0 ? 0 : bufferSize - 1;
-  if (where.entry) return CutToChars(Unquote(where.value), maxChars);
+  if (where.entry) return std::string(CutToChars(Unquote(where.value), maxChars));
   auto last = defaultValue.find_last_not_of(' ');
-  return CutToChars(last == std::string_view::npos ? std::string_view{} : defaultValue.substr(0, last + 1),
-                    maxChars);
+  return std::string(CutToChars(
+      last == std::string_view::npos ? std::string_view{} : defaultValue.substr(0, last + 1), maxChars));
 }
 
 std::optional<std::string> ReadShared(const std::string& file) {

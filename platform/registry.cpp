@@ -75,7 +75,7 @@ std::string RegistryFile() {
 std::vector<std::string> RegisterModule(const std::string& modulePath) {
   std::string path = Canonical(modulePath);
   const ModuleExports* exports = LoadModule(path);
-  if (!exports) Raise(48, "RegisterModule", ErrorText(48) + " " + path);
+  if (!exports) Raise(err::kErrorInLoadingDll, "RegisterModule", ErrorText(err::kErrorInLoadingDll) + " " + path);
   if (RegistryFile().empty()) Raise(err::kCannotCreateObject, "RegisterModule", kNoRegistryText);
   EnsureRegistryFolder();
   std::vector<std::string> written;
@@ -91,7 +91,7 @@ std::vector<std::string> RegisterModule(const std::string& modulePath) {
 std::vector<std::string> UnregisterModule(const std::string& modulePath) {
   std::string path = Canonical(modulePath);
   const ModuleExports* exports = LoadModule(path);
-  if (!exports) Raise(48, "UnregisterModule", ErrorText(48) + " " + path);
+  if (!exports) Raise(err::kErrorInLoadingDll, "UnregisterModule", ErrorText(err::kErrorInLoadingDll) + " " + path);
   std::vector<std::string> removed;
   for (std::size_t i = 0; i < exports->classCount; ++i) {
     std::string progId = std::string(exports->title) + "." + exports->classes[i].name;

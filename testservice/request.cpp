@@ -2,19 +2,15 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <cctype>
 #include <climits>
 
+#include "platform/text.h"
 #include "testservice/service.h"
 
 namespace testservice {
 namespace {
 
-std::string Lower(const xmlChar* s) {
-  std::string out(reinterpret_cast<const char*>(s));
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+std::string Lower(const xmlChar* s) { return platform::text::LowerAscii(reinterpret_cast<const char*>(s)); }
 
 xmlNodePtr FirstElement(xmlNodePtr n) {
   for (n = n ? n->children : nullptr; n; n = n->next)

@@ -3,15 +3,12 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/text.h"
+
 namespace testservice {
 namespace {
 
-std::string Trim(const std::string& s) {
-  const char* blanks = " \t\r\n";
-  auto b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
+std::string Trim(const std::string& s) { return std::string(platform::text::Trim(s, " \t\r\n")); }
 
 std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> out;

@@ -4,25 +4,15 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/text.h"
 #include "testservice/encoded_forms.h"
 #include "testservice/wsdl.h"
 
 namespace testservice {
 namespace {
 
-std::string Escape(const std::string& v) {
-  std::string out;
-  for (char c : v) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+// Quotes are written as references in text content too.
+std::string Escape(const std::string& v) { return platform::text::EscapeXml(v, platform::text::Quotes::Escaped); }
 
 std::string Get(const Fields& f, const char* key) {
   auto it = f.find(key);

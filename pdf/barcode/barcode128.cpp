@@ -7,6 +7,7 @@
 #include "pdf/barcode/code128.h"
 #include "pdf/barcode/cp1252.h"
 #include "pdf/barcode/table_index.h"
+#include "platform/text.h"
 
 namespace barcode {
 namespace {
@@ -14,18 +15,12 @@ namespace {
 constexpr const char* kSource = "BarCode128";
 constexpr std::int32_t kBlack = 0;
 constexpr std::int32_t kWhite = 0xFFFFFF;
-constexpr std::int32_t kObjectNotSet = platform::err::kObjectVariableNotSet;
-constexpr std::int32_t kPrinterError = 482;
 
 platform::Variant Position(int position) { return platform::Variant(static_cast<std::int32_t>(position)); }
 
-std::string TrimBlanks(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+bool SameFontName(std::string_view a, std::string_view b) {
+  return platform::text::EqualNoCase(platform::text::Trim(a, " "), platform::text::Trim(b, " "));
 }
-
-bool SameFontName(std::string_view a, std::string_view b) { return platform::NamesEqual(TrimBlanks(a), TrimBlanks(b)); }
 
 int PairValue(std::string_view text, std::size_t i) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -53,16 +48,16 @@ const platform::ClassInfo& BarCode128::Class() const {
 }
 
 const colC128& BarCode128::Table() const {
-  if (!tabla_) platform::Raise(kObjectNotSet, kSource);
+  if (!tabla_) platform::Raise(platform::err::kObjectVariableNotSet, kSource);
   return *tabla_;
 }
 
 void BarCode128::InicializarTabla() {
-  if (!tabla_) platform::Raise(kObjectNotSet, kSource);
+  if (!tabla_) platform::Raise(platform::err::kObjectVariableNotSet, kSource);
   for (int value = 0; value < static_cast<int>(kCode128Patterns.size()); ++value) {
     std::string character = value <= 94 ? std::string(1, static_cast<char>(value + 32)) : std::string();
     auto entry = tabla_->Add(std::move(character), std::nullopt);
-    entry->SetPatrón(std::string(kCode128Patterns[static_cast<std::size_t>(value)]));
+    entry->SetPatron(std::string(kCode128Patterns[static_cast<std::size_t>(value)]));
     entry->SetValor(static_cast<std::int16_t>(value));
   }
 }
@@ -73,18 +68,18 @@ const Code128TableIndex& BarCode128::Index() const {
   return *index_;
 }
 
-std::string BarCode128::Barras(std::string texto, std::optional<eTipoDeCódigo128> codificacion) {
+std::string BarCode128::Barras(std::string texto, std::optional<eTipoDeCodigo128> codificacion) {
   const Code128TableIndex& table = Index();
   const auto set = static_cast<Code128Set>(codificacion.value_or(cC128_B));
   return Code128Modules(Utf8ToCp1252(texto), set, table);
 }
 
 bool BarCode128::GenerarBarras(std::string texto, platform::ObjectRef dc,
-                               std::optional<eTipoDeCódigo128> codificacion, std::optional<double> x,
+                               std::optional<eTipoDeCodigo128> codificacion, std::optional<double> x,
                                platform::Variant* y, std::optional<double> densidad, std::optional<double> alto,
                                std::optional<bool> imprimirTexto, std::optional<std::string> fuente,
                                std::optional<std::int16_t> tamano) {
-  if (!dc) platform::Raise(kObjectNotSet, kSource);
+  if (!dc) platform::Raise(platform::err::kObjectVariableNotSet, kSource);
   const double step = densidad.value_or(15);
   const double height = alto.value_or(250);
 
@@ -124,11 +119,11 @@ bool BarCode128::GenerarBarras(std::string texto, platform::ObjectRef dc,
   return true;
 }
 
-bool BarCode128::GenerarBarrasImpresora(std::string, std::optional<eTipoDeCódigo128>, std::optional<double>,
+bool BarCode128::GenerarBarrasImpresora(std::string, std::optional<eTipoDeCodigo128>, std::optional<double>,
                                         std::optional<double>, std::optional<double>, std::optional<double>,
                                         std::optional<bool>, std::optional<std::string>,
                                         std::optional<std::int16_t>) {
-  platform::Raise(kPrinterError, kSource,
+  platform::Raise(platform::err::kPrinterError, kSource,
                   "Este sistema no tiene objeto impresora: dibuje el código con GenerarBarras sobre una superficie.");
 }
 
@@ -165,7 +160,7 @@ bool BarCode128::AsignarFuente(std::string fuente) {
   return found;
 }
 
-std::string BarCode128::Texto(std::string frase, std::optional<eTipoDeCódigo128> clase) {
+std::string BarCode128::Texto(std::string frase, std::optional<eTipoDeCodigo128> clase) {
   const int kind = clase.value_or(cC128_A);
   const std::string text = Utf8ToCp1252(frase);
   const int start = kind >= cC128_A && kind <= cC128_C ? 202 + kind : 0;
@@ -200,20 +195,20 @@ std::string BarCode128::Texto(std::string frase, std::optional<eTipoDeCódigo128
   return Cp1252ToUtf8(out);
 }
 
-int BarCode128::ValorDeCódigo(const std::string& código) const {
+int BarCode128::ValorDeCodigo(const std::string& codigo) const {
   const colC128& table = Table();
   for (std::int32_t position = 1; position <= table.Count(); ++position) {
     auto entry = table.Item(Position(position));
-    if (entry && entry->Código() == código) return entry->Valor();
+    if (entry && entry->Codigo() == codigo) return entry->Valor();
   }
   return -1;
 }
 
-std::string BarCode128::PatrónDeCódigo(const std::string& código) const {
+std::string BarCode128::PatronDeCodigo(const std::string& codigo) const {
   const colC128& table = Table();
   for (std::int32_t position = 1; position <= table.Count(); ++position) {
     auto entry = table.Item(Position(position));
-    if (entry && entry->Código() == código) return entry->Patrón();
+    if (entry && entry->Codigo() == codigo) return entry->Patron();
   }
   return {};
 }

@@ -15,7 +15,7 @@ namespace barcode {
 class Code128TableIndex;
 
 // Code sets A, B, C (published enumeration).
-enum eTipoDeCódigo128 : std::int32_t { cC128_A = 1, cC128_B = 2, cC128_C = 3 };
+enum eTipoDeCodigo128 : std::int32_t { cC128_A = 1, cC128_B = 2, cC128_C = 3 };
 
 // GenerarBarras draws on any object that answers these members by name:
 //   DrawWidth (put), CurrentX and CurrentY (get and put), FontName and FontSize (put),
@@ -29,17 +29,17 @@ class BarCode128 : public platform::Object {
   // Draws the symbol of `texto` on `dc`, one line per module, `densidad` apart,
   // after a quiet zone of ten modules. X or Y of -1 (Y also left out) takes the
   // surface's CurrentX / CurrentY; a given Y of -1 receives it. True once drawn.
-  bool GenerarBarras(std::string texto, platform::ObjectRef dc, std::optional<eTipoDeCódigo128> codificacion,
+  bool GenerarBarras(std::string texto, platform::ObjectRef dc, std::optional<eTipoDeCodigo128> codificacion,
                      std::optional<double> x, platform::Variant* y, std::optional<double> densidad,
                      std::optional<double> alto, std::optional<bool> imprimirTexto,
                      std::optional<std::string> fuente, std::optional<std::int16_t> tamano);
   // The platform's printer object has no counterpart here: raises 482 saying so.
-  bool GenerarBarrasImpresora(std::string texto, std::optional<eTipoDeCódigo128> codificacion,
+  bool GenerarBarrasImpresora(std::string texto, std::optional<eTipoDeCodigo128> codificacion,
                               std::optional<double> x, std::optional<double> y, std::optional<double> densidad,
                               std::optional<double> alto, std::optional<bool> imprimirTexto,
                               std::optional<std::string> fuente, std::optional<std::int16_t> tamano);
   // The module-width string, read through Tabla.
-  std::string Barras(std::string texto, std::optional<eTipoDeCódigo128> codificacion);
+  std::string Barras(std::string texto, std::optional<eTipoDeCodigo128> codificacion);
   // Sets `objeto`'s FontName to the barcode font when `objeto` lists that font
   // among Fonts(0 .. FontCount - 1). False when it does not or on any error.
   bool PonerFuente(platform::ObjectRef objeto);
@@ -47,15 +47,15 @@ class BarCode128 : public platform::Object {
   bool AsignarFuente(std::string fuente);
   std::string fuente() const { return fuente_; }
   // The symbol as characters of a barcode font (start 203-205, data, check, 106).
-  std::string Texto(std::string frase, std::optional<eTipoDeCódigo128> clase);
+  std::string Texto(std::string frase, std::optional<eTipoDeCodigo128> clase);
   // Appends the 107 entries, value order.
   void InicializarTabla();
   std::shared_ptr<colC128> Tabla() const { return tabla_; }
   void SetTabla(std::shared_ptr<colC128> tabla) { tabla_ = std::move(tabla); }
 
  private:
-  int ValorDeCódigo(const std::string& código) const;
-  std::string PatrónDeCódigo(const std::string& código) const;
+  int ValorDeCodigo(const std::string& codigo) const;
+  std::string PatronDeCodigo(const std::string& codigo) const;
   const colC128& Table() const;
   // The table as the encoders read it, rebuilt after any change to it.
   const Code128TableIndex& Index() const;

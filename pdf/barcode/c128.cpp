@@ -12,9 +12,9 @@ void NoteCode128TableEdit() { tableEdits.fetch_add(1, std::memory_order_relaxed)
 
 const platform::ClassInfo& C128::Class() const {
   static const auto info = platform::ClassInfo::Of<C128>("C128")
-                               .Property("Patrón", &C128::Patrón, &C128::SetPatrón)
+                               .Property("Patrón", &C128::Patron, &C128::SetPatron)
                                .Property("Valor", &C128::Valor, &C128::SetValor)
-                               .Property("Código", &C128::Código, &C128::SetCódigo);
+                               .Property("Código", &C128::Codigo, &C128::SetCodigo);
   return info;
 }
 

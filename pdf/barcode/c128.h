@@ -18,9 +18,9 @@ class C128 : public platform::Object {
   const platform::ClassInfo& Class() const override;
 
   // Bar and space widths, bar first.
-  std::string Patrón() const { return patrón_; }
-  void SetPatrón(std::string value) {
-    patrón_ = std::move(value);
+  std::string Patron() const { return patron_; }
+  void SetPatron(std::string value) {
+    patron_ = std::move(value);
     NoteCode128TableEdit();
   }
   // Symbol value 0-106.
@@ -30,16 +30,16 @@ class C128 : public platform::Object {
     NoteCode128TableEdit();
   }
   // The code set B character, "" where there is none.
-  std::string Código() const { return código_; }
-  void SetCódigo(std::string value) {
-    código_ = std::move(value);
+  std::string Codigo() const { return codigo_; }
+  void SetCodigo(std::string value) {
+    codigo_ = std::move(value);
     NoteCode128TableEdit();
   }
 
  private:
-  std::string patrón_;
+  std::string patron_;
   std::int16_t valor_ = 0;
-  std::string código_;
+  std::string codigo_;
 };
 
 }  // namespace barcode

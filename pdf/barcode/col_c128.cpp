@@ -15,9 +15,9 @@ const platform::ClassInfo& colC128::Class() const {
   return info;
 }
 
-std::shared_ptr<C128> colC128::Add(std::string Código, std::optional<std::string> sKey) {
+std::shared_ptr<C128> colC128::Add(std::string Codigo, std::optional<std::string> sKey) {
   auto item = std::make_shared<C128>();
-  item->SetCódigo(std::move(Código));
+  item->SetCodigo(std::move(Codigo));
   if (sKey && !sKey->empty())
     items_->Add(platform::Variant(item), std::move(sKey));
   else

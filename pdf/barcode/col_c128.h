@@ -17,7 +17,7 @@ class colC128 : public platform::Object {
   const platform::ClassInfo& Class() const override;
 
   // A new C128 with that Código, added at the end, under `sKey` when it is not empty.
-  std::shared_ptr<C128> Add(std::string Código, std::optional<std::string> sKey);
+  std::shared_ptr<C128> Add(std::string Codigo, std::optional<std::string> sKey);
   // By position (1-based) or key.
   std::shared_ptr<C128> Item(const platform::Variant& index) const;
   std::int32_t Count() const;

@@ -76,7 +76,7 @@ void tqInstalarFuente::Instalar() {
     platform::Raise(kErrNoFontPath, kSource, "No se ha introducido el path del fichero que contiene la fuente.");
   // The name is a name, not a path: it must not lead the copy out of the fonts folder.
   if (file_.find('/') != std::string::npos || file_ == "." || file_ == "..")
-    platform::Raise(52, kSource);
+    platform::Raise(platform::err::kBadFileNameOrNumber, kSource);
 
   const std::string source = folder_ + file_;
   std::error_code ec;

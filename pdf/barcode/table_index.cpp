@@ -21,7 +21,7 @@ Code128TableIndex::Code128TableIndex(std::shared_ptr<const colC128> table)
       entries_.emplace_back();
       continue;
     }
-    entries_.push_back(Entry{item->Patrón(), item->Código()});
+    entries_.push_back(Entry{item->Patron(), item->Codigo()});
     const std::string& code = entries_.back()->code;
     const std::string ansi = Utf8ToCp1252(code);
     if (ansi.size() != 1) continue;

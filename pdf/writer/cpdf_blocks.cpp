@@ -11,8 +11,6 @@
 namespace pdf {
 namespace {
 
-constexpr std::int32_t kInputPastEndOfFile = 62;
-
 // The whole file, byte for byte, with its own line ends.
 std::string ReadTextFile(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -24,7 +22,7 @@ std::string ReadTextFile(const std::string& path) {
   const int error = errno;
   std::fclose(file);
   if (failed) platform::RaiseErrno(error, "Interface");
-  if (text.empty()) platform::Raise(kInputPastEndOfFile, "Interface");
+  if (text.empty()) platform::Raise(platform::err::kInputPastEndOfFile, "Interface");
   return text;
 }
 

@@ -13,8 +13,6 @@
 namespace pdf {
 namespace {
 
-constexpr std::int32_t kObjectNotSet = 91;
-
 // A file the directory search sees: a regular file that is neither hidden
 // (other-execute) nor system (group-execute) by the attribute mapping.
 bool VisibleFile(const std::string& path) {
@@ -40,7 +38,7 @@ void cPDF::LoadImage(const platform::Variant& Image, const std::string& Name, st
   if (Image.IsObject()) {
     // A control hands over its picture through its default member.
     platform::ObjectRef control = Image.ToObject();
-    if (!control) platform::Raise(kObjectNotSet);
+    if (!control) platform::Raise(platform::err::kObjectVariableNotSet);
     picture = control->Get("");
   }
   AddImage(DecodePicture(picture.ToBytes()), Name, GrayScale.value_or(false), Zipped.value_or(false));

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "pdf/writer/encoding.h"
+#include "platform/text.h"
 
 namespace pdf {
 namespace {
@@ -129,7 +130,7 @@ std::string MeasuredFaceName(const FaceMetrics& metrics, std::string_view reques
   auto folded = [](std::string_view name) {
     std::string out;
     for (char c : name)
-      if (c != ' ') out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+      if (c != ' ') out.push_back(platform::text::FoldAscii(c));
     return out;
   };
   for (const std::string& name : metrics.families)

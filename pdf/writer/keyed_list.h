@@ -12,6 +12,7 @@
 
 #include "platform/collection.h"
 #include "platform/error.h"
+#include "platform/text.h"
 #include "platform/variant.h"
 
 namespace pdf {
@@ -43,7 +44,7 @@ class KeyedList {
   }
 
   Ref Find(std::string_view key) const {
-    auto it = keys_.find(Fold(key));
+    auto it = keys_.find(platform::text::LowerAscii(key));
     return it == keys_.end() ? nullptr : items_[it->second];
   }
   const std::vector<Ref>& Items() const { return items_; }
@@ -60,20 +61,13 @@ class KeyedList {
   // the key is already held.
   bool Append(Ref item, std::string_view key = {}) {
     if (!key.empty()) {
-      if (!keys_.emplace(Fold(key), items_.size()).second) return false;
+      if (!keys_.emplace(platform::text::LowerAscii(key), items_.size()).second) return false;
     }
     items_.push_back(std::move(item));
     return true;
   }
 
  private:
-  static std::string Fold(std::string_view key) {
-    std::string folded(key);
-    for (char& c : folded)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return folded;
-  }
-
   std::vector<Ref> items_;
   std::unordered_map<std::string, std::size_t> keys_;
 };

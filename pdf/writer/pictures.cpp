@@ -13,8 +13,6 @@
 namespace pdf {
 namespace {
 
-constexpr std::int32_t kInvalidPicture = 481;
-
 std::uint8_t Gray(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   int n = 222 * r + 707 * g + 71 * b;
   int q = n / 1000, rest = n % 1000;
@@ -26,7 +24,7 @@ std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::vector<std::uint8_t> out(size);
   int rc = compress(out.data(), &size, data.data(), static_cast<uLong>(data.size()));
-  if (rc == Z_MEM_ERROR) platform::Raise(7, "Interface");
+  if (rc == Z_MEM_ERROR) platform::Raise(platform::err::kOutOfMemory, "Interface");
   if (rc != Z_OK) platform::Raise(platform::err::kInvalidProcedureCall, "Interface", "No se ha podido comprimir la imagen");
   out.resize(size);
   return out;
@@ -36,10 +34,10 @@ std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& data) {
 
 Picture DecodePicture(std::span<const std::uint8_t> bytes) {
   if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    platform::Raise(kInvalidPicture, "Interface", "La imagen no es válida");
+    platform::Raise(platform::err::kInvalidPicture, "Interface", "La imagen no es válida");
   int w = 0, h = 0, channels = 0;
   stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-  if (!pixels) platform::Raise(kInvalidPicture, "Interface", "La imagen no es válida");
+  if (!pixels) platform::Raise(platform::err::kInvalidPicture, "Interface", "La imagen no es válida");
   Picture picture;
   picture.width = w;
   picture.height = h;

@@ -11,19 +11,7 @@ constexpr std::string_view kEnvelopeNs = "http://schemas.xmlsoap.org/soap/envelo
 constexpr std::string_view kEncodingNs = "http://schemas.xmlsoap.org/soap/encoding/";
 constexpr const char* kSource = "SoapClient";
 
-std::string EscapeAttribute(std::string_view v) {
-  std::string out;
-  for (char c : v) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string EscapeAttribute(std::string_view v) { return text::EscapeXml(v, text::Quotes::Escaped); }
 
 std::string Trim(std::string_view s) { return std::string(text::Trim(s, " \t\r\n")); }
 

@@ -45,18 +45,18 @@ TEST(ColC128, CollectionOfSymbolCharacters) {
   auto first = col->Call("Add", "A", "ka").As<C128>();
   col->Call("Add", "B", "");
   col->Call("Add", "C");
-  EXPECT_EQ(first->Código(), "A");
+  EXPECT_EQ(first->Codigo(), "A");
   EXPECT_EQ(col->Get("Count").ToLong(), 3);
   EXPECT_EQ(col->Get("Item", "KA").As<C128>(), first) << "keys without regard to case";
-  EXPECT_EQ(col->Get("Item", 3).As<C128>()->Código(), "C");
+  EXPECT_EQ(col->Get("Item", 3).As<C128>()->Codigo(), "C");
   EXPECT_EQ(ErrorOf([&] { col->Call("Add", "D", "ka"); }), 457);
   EXPECT_EQ(ErrorOf([&] { col->Get("Item", "zz"); }), 5);
   EXPECT_EQ(ErrorOf([&] { col->Get("Item", 4); }), 9);
-  EXPECT_EQ(col->Get("", 3).As<C128>()->Código(), "C") << "Item is the default member";
+  EXPECT_EQ(col->Get("", 3).As<C128>()->Codigo(), "C") << "Item is the default member";
   EXPECT_EQ(col->Call("", "ka").As<C128>(), first);
   col->Call("Remove", 1);
   std::string order;
-  for (const Variant& v : *col->Get("NewEnum").As<platform::Collection>()) order += v.As<C128>()->Código();
+  for (const Variant& v : *col->Get("NewEnum").As<platform::Collection>()) order += v.As<C128>()->Codigo();
   EXPECT_EQ(order, "BC");
 }
 
@@ -68,10 +68,10 @@ TEST(BarCode128, TableOfOneHundredAndSevenSymbols) {
   for (int value = 0; value < 107; ++value) {
     auto entry = table->Item(Variant(value + 1));
     EXPECT_EQ(entry->Valor(), value);
-    EXPECT_EQ(entry->Patrón(), kCode128Patterns[static_cast<std::size_t>(value)]);
-    EXPECT_EQ(entry->Código(), value <= 94 ? std::string(1, static_cast<char>(value + 32)) : "");
+    EXPECT_EQ(entry->Patron(), kCode128Patterns[static_cast<std::size_t>(value)]);
+    EXPECT_EQ(entry->Codigo(), value <= 94 ? std::string(1, static_cast<char>(value + 32)) : "");
   }
-  EXPECT_EQ(table->Item(Variant(65))->Código(), "`");
+  EXPECT_EQ(table->Item(Variant(65))->Codigo(), "`");
 
   // A second set of entries after the first changes nothing that Barras finds.
   const std::string before = bc->Call("Barras", "Ab~").ToString();
@@ -101,7 +101,7 @@ TEST(BarCode128, BarrasReadsAReplacedTable) {
     if (value == 34) code = "A";
     auto entry = swapped->Add(code, std::nullopt);
     entry->SetValor(static_cast<std::int16_t>(value));
-    entry->SetPatrón(std::string(kCode128Patterns[static_cast<std::size_t>(value)]));
+    entry->SetPatron(std::string(kCode128Patterns[static_cast<std::size_t>(value)]));
   }
   bc->Put("Tabla", Variant(swapped));
   EXPECT_EQ(bc->Call("Barras", "A").ToString(), Code128Modules("B"));

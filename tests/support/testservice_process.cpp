@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/text.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_app.h"
 
@@ -23,17 +23,14 @@ std::filesystem::path MakeScratchFolder(const std::string& prefix) {
 }
 
 std::string RecordedRequest::Header(std::string_view name) const {
-  auto lower = [](std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-  };
-  const std::string wanted = lower(std::string(name)) + ":";
+  using platform::text::LowerAscii;
+  const std::string wanted = LowerAscii(name) + ":";
   std::size_t start = 0;
   while (start < headers.size()) {
     std::size_t end = headers.find('\n', start);
     if (end == std::string::npos) end = headers.size();
     std::string line = headers.substr(start, end - start);
-    if (lower(line.substr(0, wanted.size())) == wanted) {
+    if (LowerAscii(line.substr(0, wanted.size())) == wanted) {
       std::string value = line.substr(wanted.size());
       value.erase(0, value.find_first_not_of(' '));
       return value;
