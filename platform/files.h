@@ -33,6 +33,9 @@ void SetAttr(const std::string& path, std::uint32_t attributes);
 // A regular file, whatever its attributes. Never raises.
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
+// A regular file that a folder listing with the default attributes shows:
+// neither Hidden nor System. Never raises.
+bool ListedFile(const std::string& path);
 
 void Kill(const std::string& path);  // a file only; a folder raises 53; a link itself goes
 // Makes the folder with exactly `mode`, whatever the umask.

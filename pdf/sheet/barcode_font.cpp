@@ -14,12 +14,6 @@ namespace {
 
 constexpr const char* kSource = "Interface";
 
-// The existence test of a directory listing: hidden and system files are not seen.
-bool ListedFile(const std::string& path) {
-  return platform::FileExists(path) &&
-         (platform::GetAttr(path) & (platform::attr::kHidden | platform::attr::kSystem)) == 0;
-}
-
 bool ProcessKnowsBarcodeFont() {
   const std::string family(barcode::kBarcodeFontFamily);
   auto metrics = MeasureFace(family, false, false);
@@ -32,7 +26,7 @@ void PrepareBarcodeFont() {
   const std::string fileName(barcode::kBarcodeFontFileName);
   barcode::tqInstalarFuente installer;  // raises when there is no fonts folder
   const std::string installed = installer.FontsFolder() + "/" + fileName;
-  if (!ListedFile(installed)) {
+  if (!platform::ListedFile(installed)) {
     const auto fontFile = barcode::BarcodeFontFile();
     const std::string moduleFolder = platform::ModuleFolder();
     platform::WriteFileAtomically(moduleFolder + "/" + fileName,

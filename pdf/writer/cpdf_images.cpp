@@ -1,6 +1,4 @@
 // cPDF: loading images as image objects and placing them on the page.
-#include <sys/stat.h>
-
 #include <cmath>
 
 #include "pdf/writer/cpdf.h"
@@ -9,22 +7,13 @@
 #include "pdf/writer/output.h"
 #include "platform/convert.h"
 #include "platform/error.h"
+#include "platform/files.h"
 
 namespace pdf {
-namespace {
-
-// A file the directory search sees: a regular file that is neither hidden
-// (other-execute) nor system (group-execute) by the attribute mapping.
-bool VisibleFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & (S_IXOTH | S_IXGRP));
-}
-
-}  // namespace
 
 void cPDF::LoadImageFromFile(const std::string& FileName, const std::string& Name, std::optional<bool> GrayScale,
                              std::optional<bool> Zipped) {
-  if (FileName.empty() || !VisibleFile(FileName)) return;
+  if (FileName.empty() || !platform::ListedFile(FileName)) return;
   AddImage(LoadPictureFile(FileName), Name, GrayScale.value_or(false), Zipped.value_or(false));
 }
 

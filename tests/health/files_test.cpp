@@ -22,33 +22,48 @@ struct PathCase {
   std::function<void(const testsupport::TempFolder&)> make;  // puts something at "x"
   std::optional<std::int64_t> size;
   platform::Ownership ownership;
+  bool listed;  // seen by a folder listing with the default attributes
 };
+
+// A file of five bytes at "x" with exactly `mode`.
+std::function<void(const testsupport::TempFolder&)> FileWithMode(fs::perms mode) {
+  return [mode](const testsupport::TempFolder& f) {
+    testsupport::WriteFile(f / "x", "12345");
+    fs::permissions(f / "x", mode);
+  };
+}
 
 class WhatLiesAtAPath : public testing::TestWithParam<PathCase> {};
 
-TEST_P(WhatLiesAtAPath, SizeAndOwnership) {
+TEST_P(WhatLiesAtAPath, SizeOwnershipAndListing) {
   testsupport::TempFolder folder;
   GetParam().make(folder);
   EXPECT_EQ(platform::RegularFileSize(folder / "x"), GetParam().size);
   EXPECT_EQ(platform::OwnershipOf(folder / "x"), GetParam().ownership);
+  EXPECT_EQ(platform::ListedFile(folder / "x"), GetParam().listed);
 }
 
 using platform::Ownership;
 INSTANTIATE_TEST_SUITE_P(
     Kinds, WhatLiesAtAPath,
     testing::Values(
-        PathCase{"Nothing", [](const auto&) {}, std::nullopt, Ownership::Missing},
-        PathCase{"EmptyFile", [](const auto& f) { testsupport::WriteFile(f / "x", ""); }, 0, Ownership::OwnFile},
-        PathCase{"File", [](const auto& f) { testsupport::WriteFile(f / "x", "12345"); }, 5, Ownership::OwnFile},
-        PathCase{"Folder", [](const auto& f) { fs::create_directory(f / "x"); }, std::nullopt, Ownership::Other},
+        PathCase{"Nothing", [](const auto&) {}, std::nullopt, Ownership::Missing, false},
+        PathCase{"EmptyFile", [](const auto& f) { testsupport::WriteFile(f / "x", ""); }, 0, Ownership::OwnFile, true},
+        PathCase{"File", [](const auto& f) { testsupport::WriteFile(f / "x", "12345"); }, 5, Ownership::OwnFile, true},
+        PathCase{"Folder", [](const auto& f) { fs::create_directory(f / "x"); }, std::nullopt, Ownership::Other, false},
         PathCase{"LinkToAFile",
                  [](const auto& f) {
                    testsupport::WriteFile(f / "target", "123");
                    fs::create_symlink(f / "target", f / "x");
                  },
-                 3, Ownership::SymbolicLink},
+                 3, Ownership::SymbolicLink, true},
         PathCase{"DanglingLink", [](const auto& f) { fs::create_symlink(f / "gone", f / "x"); }, std::nullopt,
-                 Ownership::SymbolicLink}),
+                 Ownership::SymbolicLink, false},
+        // The attribute mapping: other-execute is Hidden, group-execute System.
+        PathCase{"HiddenFile", FileWithMode(fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_exec), 5,
+                 Ownership::OwnFile, false},
+        PathCase{"SystemFile", FileWithMode(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_exec), 5,
+                 Ownership::OwnFile, false}),
     testsupport::NameBy<PathCase>([](const PathCase& c) { return c.name; }));
 
 TEST(KindOfDescriptor, TellsFilesPipesAndNoDescriptor) {
