@@ -11,9 +11,7 @@
 
 namespace common {
 
-// Inside a catch block: the runtime error that was thrown (a C++ exception
-// of another kind becomes error 7 for memory, 51 otherwise).
-platform::Error CurrentError();
+using platform::CurrentError;
 
 using Cleanup = std::function<void(const platform::Error&)>;
 

@@ -65,22 +65,8 @@ QString HoyParaPeticion() { return QDate::currentDate().toString(QStringLiteral(
 QString HoyParaMostrar() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")); }
 QString AhoraParaMostrar() { return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy H:mm:ss")); }
 
-platform::Error ErrorActual() {
-  try {
-    throw;
-  } catch (const platform::Error& error) {
-    return error;
-  } catch (const std::bad_alloc&) {
-    return platform::Error(platform::err::kOutOfMemory, platform::ErrorText(platform::err::kOutOfMemory));
-  } catch (const std::exception& error) {
-    return platform::Error(platform::err::kInternalError, platform::ErrorText(platform::err::kInternalError) + ": " + error.what());
-  } catch (...) {
-    return platform::Error(platform::err::kInternalError, platform::ErrorText(platform::err::kInternalError));
-  }
-}
-
 void MostrarErrorActual() {
-  const platform::Error error = ErrorActual();
+  const platform::Error error = platform::CurrentError();
   msg::ErrorBox(error.Number, QString::fromStdString(error.Description));
 }
 

@@ -55,9 +55,6 @@ QString HoyParaMostrar();
 // The local date and time as an output line starts with it.
 QString AhoraParaMostrar();
 
-// The error now being handled (inside a catch block) as the runtime's error:
-// a platform::Error as it is, anything else as an internal error.
-platform::Error ErrorActual();
 // Reports the error now being handled in the error box.
 void MostrarErrorActual();
 

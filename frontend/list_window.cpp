@@ -199,7 +199,7 @@ bool ListWindow::RecuperarPrescripciones() {
     for (const PrescripcionPendiente& p : registros) AniadirFila(p);
     return true;
   } catch (...) {
-    const platform::Error error = ErrorActual();
+    const platform::Error error = platform::CurrentError();
     lstPrescripciones_->clear();
     msg::Plain(QString::number(error.Number) + QLatin1Char(' ') + QString::fromStdString(error.Description) +
                (error.Source.empty() ? QString::fromLatin1(kOrigen) : QString::fromStdString(error.Source)));
@@ -312,7 +312,7 @@ QString ListWindow::DispensarLote(const Lote& lote, const std::vector<QTreeWidge
       list->Call("aniadirDispensacion", request);
       if (Cuenta(list->Get("Dispensaciones").ToObject()) == antes) rechazadas.push_back(id);
     } catch (...) {
-      fallidas += FilaFallida(id, ErrorActual());
+      fallidas += FilaFallida(id, platform::CurrentError());
     }
   }
 
@@ -330,7 +330,7 @@ QString ListWindow::DispensarLote(const Lote& lote, const std::vector<QTreeWidge
       try {
         texto += QLatin1Char(' ') + Leer(Elemento(resultados, i), "Description") + QStringLiteral("\r\n");
       } catch (...) {
-        const platform::Error error = ErrorActual();
+        const platform::Error error = platform::CurrentError();
         texto += QLatin1Char(' ') + QString::number(error.Number) + QLatin1Char(' ') +
                  QString::fromStdString(error.Description) + QStringLiteral("\r\n");
       }

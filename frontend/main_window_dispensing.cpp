@@ -155,7 +155,7 @@ bool MainWindow::DispensarReceta(bool blnPrescribir) {
           try {
             r.primeraDescripcion = Leer(Elemento(answer->Get("ResultadoDispensacion").ToObject(), 1), "Description");
           } catch (...) {
-            r.errorPrimeraDescripcion = ErrorActual();
+            r.errorPrimeraDescripcion = platform::CurrentError();
           }
         }
       } else {

@@ -1,6 +1,7 @@
 #include "platform/error.h"
 
 #include <cerrno>
+#include <new>
 #include <unordered_map>
 
 namespace platform {
@@ -55,6 +56,20 @@ const std::string& ErrorText(std::int32_t number) {
   static const std::string unknown = "Error definido por la aplicación o el objeto";
   auto it = texts.find(number);
   return it == texts.end() ? unknown : it->second;
+}
+
+Error CurrentError() {
+  try {
+    throw;
+  } catch (const Error& e) {
+    return e;
+  } catch (const std::bad_alloc&) {
+    return Error(err::kOutOfMemory, ErrorText(err::kOutOfMemory));
+  } catch (const std::exception& e) {
+    return Error(err::kInternalError, ErrorText(err::kInternalError) + ": " + e.what());
+  } catch (...) {
+    return Error(err::kInternalError, ErrorText(err::kInternalError));
+  }
 }
 
 void Raise(std::int32_t number, std::string source, std::string description) {

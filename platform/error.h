@@ -27,6 +27,10 @@ struct Error : std::runtime_error {
 // aplicación o el objeto" for a number it does not know).
 const std::string& ErrorText(std::int32_t number);
 
+// Inside a catch block: the runtime error that was thrown (a C++ exception
+// of another kind becomes error 7 for memory, 51 otherwise).
+Error CurrentError();
+
 // Raises `number` with `description`, or the runtime's text when it is empty.
 [[noreturn]] void Raise(std::int32_t number, std::string source = {}, std::string description = {});
 
