@@ -1,13 +1,10 @@
 #include "initiator/cert_store.h"
 
-#include <dirent.h>
 #include <openssl/bio.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -152,15 +149,13 @@ void CertificateStore::Open(const std::string& folder) {
       throw;
     }
   }
-  DIR* dir = ::opendir(place.c_str());
-  if (!dir) platform::RaiseErrno(errno, kOpen, true);
   std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+  try {
+    names = platform::FolderEntries(place);
+  } catch (platform::Error& e) {
+    e.Source = kOpen;
+    throw;
   }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     StoredCertificate certificate;
     if (ReadCertificateFile(place + "/" + name, certificate)) certificates_.push_back(std::move(certificate));

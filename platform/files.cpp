@@ -1,11 +1,13 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/error.h"
@@ -218,7 +220,28 @@ int OpenForWriting(const std::string& path, mode_t modeIfNew) {
   return fd;
 }
 
+std::FILE* OpenStreamForWriting(const std::string& path, mode_t modeIfNew) {
+  UniqueFd fd(OpenForWriting(path, modeIfNew));
+  std::FILE* stream = ::fdopen(fd.get(), "wb");
+  if (!stream) RaiseErrno(errno);
+  fd.release();
+  return stream;
+}
+
 void RemoveQuietly(const std::string& path) { ::unlink(path.c_str()); }
+
+std::vector<std::string> FolderEntries(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) RaiseErrno(errno, {}, true);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 std::int64_t FileLen(const std::string& path) {
   struct stat st = StatOrRaise(path);

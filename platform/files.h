@@ -10,9 +10,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -45,6 +47,9 @@ void MkDir(const std::string& path, mode_t mode = 0777);
 // no failure; a place that cannot hold one (a file above it) raises 76.
 void MkDirsOwnerOnly(const std::string& folder);
 void RmDir(const std::string& path);
+// The names in a folder, "." and ".." left out, in byte order. A missing
+// folder raises 76.
+std::vector<std::string> FolderEntries(const std::string& path);
 // The runtime's Name: moves or renames, raising 58 when `to` exists.
 void Rename(const std::string& from, const std::string& to);
 // Copies contents and attributes, replacing `to` atomically. A source that is
@@ -65,6 +70,8 @@ void WriteFileAtomically(const std::string& path, std::string_view content, mode
 // `modeIfNew`; never through a symbolic link (70). The caller owns the
 // descriptor.
 int OpenForWriting(const std::string& path, mode_t modeIfNew);
+// The same as a buffered stream; the caller closes it with fclose.
+std::FILE* OpenStreamForWriting(const std::string& path, mode_t modeIfNew);
 
 // Removes a file, or a link itself, when there is one; never raises. For
 // clean-up after a failure.

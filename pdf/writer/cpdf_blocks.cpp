@@ -1,27 +1,23 @@
 // cPDF: reusable blocks, form objects whose content is the text of a file of
 // page operators, written once and placed on any page.
-#include <cerrno>
-#include <cstdio>
-
 #include "pdf/writer/cpdf.h"
 #include "pdf/writer/numbers.h"
 #include "pdf/writer/output.h"
 #include "platform/error.h"
+#include "platform/files.h"
 
 namespace pdf {
 namespace {
 
 // The whole file, byte for byte, with its own line ends.
 std::string ReadTextFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) platform::RaiseErrno(errno, "Interface");
   std::string text;
-  char buffer[1 << 14];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (failed) platform::RaiseErrno(error, "Interface");
+  try {
+    text = platform::ReadAllText(path);
+  } catch (platform::Error& e) {
+    e.Source = "Interface";
+    throw;
+  }
   if (text.empty()) platform::Raise(platform::err::kInputPastEndOfFile, "Interface");
   return text;
 }

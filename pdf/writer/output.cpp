@@ -1,7 +1,5 @@
 #include "pdf/writer/output.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <limits>
 
@@ -20,22 +18,15 @@ thread_local std::weak_ptr<Output> tCurrent;
 
 std::shared_ptr<Output> Output::ToFile(const std::string& path) {
   std::shared_ptr<Output> out(new Output);
-  int fd = -1;
   try {
     // A sheet left from before is replaced, even a read-only one.
     if (platform::FileExists(path) && platform::FileLen(path) >= 1) platform::Kill(path);
     // Owner-only and never through a link: the dispensing sheet carries the
     // patient's card number and name.
-    fd = platform::OpenForWriting(path, 0600);
+    out->file_ = platform::OpenStreamForWriting(path, 0600);
   } catch (platform::Error& e) {
     e.Source = kSource;
     throw;
-  }
-  out->file_ = ::fdopen(fd, "wb");
-  if (!out->file_) {
-    int e = errno;
-    ::close(fd);
-    platform::RaiseErrno(e, kSource);
   }
   std::setvbuf(out->file_, nullptr, _IOFBF, 1 << 16);
   return out;

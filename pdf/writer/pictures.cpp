@@ -3,12 +3,10 @@
 #include <stb/stb_image.h>
 #include <zlib.h>
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "platform/error.h"
+#include "platform/files.h"
 
 namespace pdf {
 namespace {
@@ -55,10 +53,14 @@ Picture DecodePicture(std::span<const std::uint8_t> bytes) {
 }
 
 Picture LoadPictureFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) platform::RaiseErrno(errno ? errno : ENOENT, "Interface");
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return DecodePicture(bytes);
+  std::string bytes;
+  try {
+    bytes = platform::ReadAllText(path);
+  } catch (platform::Error& e) {
+    e.Source = "Interface";
+    throw;
+  }
+  return DecodePicture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 std::vector<std::uint8_t> BitmapToRGB(const Picture& picture, bool grayScale, bool zipped) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "tests/support/error_of.h"
@@ -88,6 +89,14 @@ TEST(MkDirsOwnerOnly, MakesEveryMissingFolderAndFailsBelowAFile) {
   EXPECT_EQ(testsupport::ErrorOf([&] { platform::MkDirsOwnerOnly(folder / "a/b/c"); }), 0);
   testsupport::WriteFile(folder / "file", "");
   EXPECT_EQ(testsupport::ErrorOf([&] { platform::MkDirsOwnerOnly(folder / "file/d"); }), 76);
+}
+
+TEST(FolderEntries, NamesInByteOrderAndAMissingFolderIsPathNotFound) {
+  testsupport::TempFolder folder;
+  for (const char* name : {"b", "a", "B"}) testsupport::WriteFile(folder / name, "");
+  fs::create_directory(folder / "sub");
+  EXPECT_EQ(platform::FolderEntries(folder.Path()), (std::vector<std::string>{"B", "a", "b", "sub"}));
+  EXPECT_EQ(testsupport::ErrorOf([&] { platform::FolderEntries(folder / "missing"); }), 76);
 }
 
 }  // namespace
