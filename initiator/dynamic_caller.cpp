@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 #include <ffi.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "platform/error.h"
 
@@ -14,6 +17,8 @@ namespace {
 
 constexpr const char* kCallFunc = "cCallFunc2.CallFunc";
 constexpr const char* kCallCommon = "cCallFunc2.CallCommon";
+constexpr const char* kCallbackCdecl = "cCallFunc2.CallbackCdecl";
+constexpr const char* kCallbackObj = "cCallFunc2.CallbackObj";
 
 [[noreturn]] void RaiseCaller(CallerError offset, const char* text, const char* source) {
   throw platform::Error(platform::kAutomationErrorBase + offset, text, source);
@@ -52,10 +57,88 @@ ffi_type* ArgumentType(CallArgument::Kind kind) {
   return &ffi_type_pointer;
 }
 
+bool IsCallbackSlot(std::int32_t nIndex) { return nIndex >= 1 && nIndex <= kCallbackSlots; }
+bool IsArgumentCount(std::int32_t nParams) {
+  return nParams >= 0 && static_cast<std::size_t>(nParams) <= kMaxCallArguments;
+}
+
+// A C function called with a fixed number of word arguments and a word result,
+// prepared once for the entry point that forwards to it.
+class WordCall {
+ public:
+  WordCall(void* address, std::size_t count) : address_(address), types_(count, &ffi_type_ulong) {
+    if (ffi_prep_cif(&cif_, FFI_DEFAULT_ABI, static_cast<unsigned>(count), &ffi_type_ulong, types_.data()) != FFI_OK)
+      platform::Raise(platform::err::kInvalidProcedureCall, kCallbackCdecl);
+  }
+  WordCall(const WordCall&) = delete;
+  WordCall& operator=(const WordCall&) = delete;
+
+  std::uintptr_t operator()(std::span<const std::uintptr_t> words) {
+    std::array<void*, kMaxCallArguments> values{};
+    for (std::size_t i = 0; i < words.size(); ++i) values[i] = const_cast<std::uintptr_t*>(&words[i]);
+    ffi_arg result = 0;
+    ffi_call(&cif_, FFI_FN(address_), &result, values.data());
+    return result;
+  }
+
+ private:
+  void* address_;
+  std::vector<ffi_type*> types_;  // the cif points into it
+  ffi_cif cif_{};
+};
+
+// Calls `member` of `object` by name: each word's low 32 bits as a Long, the
+// result a Long again (Empty as 0), widened with its sign.
+CallbackEntry::Target MemberCall(platform::ObjectRef object, const platform::Member& member) {
+  return [object = std::move(object), name = member.name, kind = member.kind](std::span<const std::uintptr_t> words) {
+    std::vector<platform::Variant> args;
+    args.reserve(words.size());
+    for (std::uintptr_t word : words) args.emplace_back(static_cast<std::int32_t>(word));
+    const platform::Variant result = object->Invoke(name, kind, args);
+    const std::int32_t value = result.IsEmpty() ? 0 : result.ToLong();
+    return static_cast<std::uintptr_t>(static_cast<std::intptr_t>(value));
+  };
+}
+
 }  // namespace
 
+cCallFunc2::cCallFunc2() = default;
+
 cCallFunc2::~cCallFunc2() {
+  // The entry points may forward into the module: they go first.
+  for (auto& entry : callbacks_) entry.reset();
   if (module_) ::dlclose(module_);
+}
+
+void* cCallFunc2::PlaceCallback(std::int32_t nIndex, std::int32_t nParams, CallbackEntry::Target target,
+                                 const char* source) {
+  auto& slot = callbacks_[static_cast<std::size_t>(nIndex - 1)];
+  slot.reset();  // its entry point may serve the new one
+  try {
+    slot = std::make_unique<CallbackEntry>(nParams, std::move(target), callbackFailure_);
+  } catch (const std::bad_alloc&) {
+    platform::Raise(platform::err::kOutOfMemory, source);
+  }
+  return slot->Address();
+}
+
+void* cCallFunc2::CallbackCdecl(void* nModFuncAddr, std::int32_t nParams, std::int32_t nIndex) {
+  if (!IsCallbackSlot(nIndex) || !IsArgumentCount(nParams) || !nModFuncAddr)
+    RaiseCaller(kCdeclInvalidParameter, "Invalid parameter", kCallbackCdecl);
+  auto call = std::make_shared<WordCall>(nModFuncAddr, static_cast<std::size_t>(nParams));
+  return PlaceCallback(
+      nIndex, nParams, [call](std::span<const std::uintptr_t> words) { return (*call)(words); }, kCallbackCdecl);
+}
+
+void* cCallFunc2::CallbackObj(std::int32_t /*objType*/, const platform::ObjectRef& objCallback, std::int32_t nParams,
+                              std::int32_t nOrdinal, bool /*bCDECL*/, std::int32_t nIndex) {
+  if (!IsCallbackSlot(nIndex) || !IsArgumentCount(nParams) || !objCallback)
+    RaiseCaller(kObjInvalidParameter, "Invalid parameter", kCallbackObj);
+  const auto& members = objCallback->Class().Members();
+  if (nOrdinal < 1 || static_cast<std::size_t>(nOrdinal) > members.size())
+    RaiseCaller(kOrdinalNotFound, "Ordinal not found", kCallbackObj);
+  const platform::Member& member = members[static_cast<std::size_t>(nOrdinal - 1)];
+  return PlaceCallback(nIndex, nParams, MemberCall(objCallback, member), kCallbackObj);
 }
 
 void* cCallFunc2::Resolve(const std::string& strFunc) {
@@ -121,8 +204,11 @@ platform::Variant cCallFunc2::CallCommon(std::int32_t retType, void* address,
   // libffi widens small integer results to a full register.
   alignas(16) unsigned char result[16] = {};
   errno = 0;
+  callbackFailure_ = nullptr;
   ffi_call(&cif, FFI_FN(address), result, count ? values : nullptr);
   lastError_ = errno;
+  // What a callback target raised while the function ran reaches our caller now.
+  if (callbackFailure_) std::rethrow_exception(std::exchange(callbackFailure_, nullptr));
 
   switch (retType) {
     case kRetByte: {

@@ -226,6 +226,8 @@ class ClassInfo {
   // A get finds a method too and a method finds a get, as late binding does.
   const Member* Find(std::string_view name, CallKind kind) const;
   bool HasMember(std::string_view name) const;
+  // The members in the order the class declares them (what an ordinal counts).
+  const std::vector<Member>& Members() const { return members_; }
   const std::vector<std::string>& Events() const { return events_; }
 
  private:

@@ -61,6 +61,34 @@ TEST(DynamicCaller, ArgumentKindsAndReturnKinds) {
   EXPECT_EQ(caller.LastError(), 13);
 }
 
+// Each result kind takes its own part of a result wider than itself, with
+// the type that kind stands for.
+TEST(DynamicCaller, EveryReturnKindTakesItsPartOfTheResult) {
+  const std::string widths = VELMORA_CALLER_MODULE;
+  struct Row {
+    std::int32_t retType;
+    const char* function;
+    platform::Variant expected;
+  } const rows[] = {
+      {initiator::kRetByte, "word_result", platform::Variant(std::int16_t{0x65})},
+      {initiator::kRetInteger, "word_result", platform::Variant(std::int16_t{-30875})},
+      {initiator::kRetLong, "long_result", platform::Variant(std::int32_t{-2147483647})},
+      {initiator::kRetCurrency, "currency_result", platform::Variant(1234567890.1234)},
+      {initiator::kRetCurrency, "negative_currency_result", platform::Variant(-1234567890.1234)},
+      {initiator::kRetSingle, "single_result", platform::Variant(static_cast<double>(1.0f / 3.0f))},
+      {initiator::kRetDouble, "double_result", platform::Variant(1.0 / 3.0)},
+      {initiator::kRetVoid, "word_result", platform::Variant()},
+  };
+  cCallFunc2 caller;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.function) + " as kind " + std::to_string(row.retType));
+    const platform::Variant result = caller.CallFunc(widths, row.retType, row.function, {});
+    EXPECT_EQ(result.Type(), row.expected.Type());
+    EXPECT_EQ(result.ToString(), row.expected.ToString());
+    EXPECT_TRUE(result == row.expected);
+  }
+}
+
 TEST(DynamicCaller, ReportsItsErrorsWithTheirNumbersTextsAndSources) {
   cCallFunc2 caller;
   Raised missing = RaisedBy([&] { caller.CallFunc("/nonexistent/libnone.so", initiator::kRetLong, "f", {}); });
