@@ -59,7 +59,7 @@ ffi_type* ArgumentType(CallArgument::Kind kind) {
 
 bool IsCallbackSlot(std::int32_t nIndex) { return nIndex >= 1 && nIndex <= kCallbackSlots; }
 bool IsArgumentCount(std::int32_t nParams) {
-  return nParams >= 0 && static_cast<std::size_t>(nParams) <= kMaxCallArguments;
+  return nParams >= 0 && nParams <= static_cast<std::int32_t>(kMaxCallArguments);
 }
 
 // A C function called with a fixed number of word arguments and a word result,
