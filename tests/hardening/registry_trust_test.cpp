@@ -181,19 +181,23 @@ TEST(RegistryTrust, RegisteringIntoAnotherUsersRegistryIsRefused) {
   EXPECT_EQ(testsupport::ReadFile(file), kRegistryText) << "the planted registry was written";
 }
 
-// regsvr under umask 000 makes every missing folder of the registry's place
-// 0700 and the registry 0600, and the registry is then used.
-TEST(RegistryFolders, MadeOwnerOnlyUnderUmaskZero) {
-  testsupport::TempFolder scratch;
-  const std::string home = scratch / "home";
-  ASSERT_EQ(testsupport::Run("umask 000 && env -u VELMORA_REGISTRY -u XDG_CONFIG_HOME HOME='" + home + "' '" +
-                             VELMORA_APP_DIR + "/regsvr' '" + kModule + "' >/dev/null"),
-            0);
-  for (const std::string& folder : {home, home + "/.config", home + "/.config/velmora"})
-    EXPECT_EQ(ModeOf(folder), 0700u) << folder;
-  const std::string registry = home + "/.config/velmora/registry.ini";
-  EXPECT_EQ(ModeOf(registry), 0600u);
-  EXPECT_EQ(CreateThrough(registry), 0);
+// regsvr makes every missing folder of the registry's place exactly 0700 and
+// the registry 0600, whatever the umask: one that gives everything away, and
+// one that takes the owner's own write and search bits too.
+TEST(RegistryFolders, MadeOwnerOnlyWhateverTheUmask) {
+  for (const char* umask : {"000", "277"}) {
+    testsupport::TempFolder scratch;
+    const std::string home = scratch / "home";
+    ASSERT_EQ(testsupport::Run(std::string("umask ") + umask + " && env -u VELMORA_REGISTRY -u XDG_CONFIG_HOME HOME='" +
+                               home + "' '" + VELMORA_APP_DIR + "/regsvr' '" + kModule + "' >/dev/null"),
+              0)
+        << "umask " << umask;
+    for (const std::string& folder : {home, home + "/.config", home + "/.config/velmora"})
+      EXPECT_EQ(ModeOf(folder), 0700u) << folder << ", umask " << umask;
+    const std::string registry = home + "/.config/velmora/registry.ini";
+    EXPECT_EQ(ModeOf(registry), 0600u) << "umask " << umask;
+    EXPECT_EQ(CreateThrough(registry), 0) << "umask " << umask;
+  }
 }
 
 // A folder of this user's found open to others is closed when the user
