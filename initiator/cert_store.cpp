@@ -11,6 +11,7 @@
 
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/user_folders.h"
 
 namespace initiator {
 
@@ -107,15 +108,9 @@ X509Ptr ParseCertificate(const std::string& bytes) {
 }  // namespace
 
 std::string DefaultStoreFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (data && data[0] == '/') {
-    base = data;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home ? home : "") + "/.local/share";
-  }
-  return base + "/velmora/certificados/My";
+  const std::string base = platform::DataHome();
+  // Without any home, no store: never one relative to the working folder.
+  return base.empty() ? std::string() : base + "/velmora/certificados/My";
 }
 
 bool ReadCertificateFile(const std::string& path, StoredCertificate& out) {

@@ -18,7 +18,8 @@ struct StoredCertificate {
   std::string subjectName;
 };
 
-// $XDG_DATA_HOME (else ~/.local/share) + "/velmora/certificados/My".
+// platform::DataHome() + "/velmora/certificados/My" ($XDG_DATA_HOME, else
+// ~/.local/share; relative values ignored); "" when the account has no home.
 std::string DefaultStoreFolder();
 
 class CertificateStore {

@@ -1,6 +1,7 @@
 #include "platform/automation.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/text.h"
 
@@ -19,7 +20,12 @@ Variant Object::Invoke(std::string_view member, CallKind kind, std::span<Variant
   }
   // Keep the object alive for the whole call, whoever drops their handle meanwhile.
   auto keepAlive = weak_from_this().lock();
-  return found->call(*this, args);
+  try {
+    return found->call(*this, args);
+  } catch (const std::bad_alloc&) {
+    // Out of memory is a runtime error the caller can handle, never an abort.
+    Raise(err::kOutOfMemory, info.Name());
+  }
 }
 
 int Object::Advise(EventSink sink) {

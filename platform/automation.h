@@ -34,7 +34,8 @@ class Object : public std::enable_shared_from_this<Object> {
 
   // Calls a member by name ("" for the default member). ByRef arguments are
   // updated in `args`.
-  // Errors: 438 unknown member, 449 missing argument, 450 wrong count, 13, 6.
+  // Errors: 438 unknown member, 449 missing argument, 450 wrong count, 13, 6;
+  // memory running out anywhere under the member is 7.
   Variant Invoke(std::string_view member, CallKind kind, std::span<Variant> args);
 
   // Conveniences for C++ callers.

@@ -123,7 +123,13 @@ void MkDirsOwnerOnly(const std::string& folder) {
     at = folder.find('/', at + 1);
     const std::string path = folder.substr(0, at);
     if (path.empty() || FolderExists(path)) continue;
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) RaiseErrno(errno, {}, true);
+    if (::mkdir(path.c_str(), 0700) != 0) {
+      if (errno != EEXIST) RaiseErrno(errno, {}, true);
+      continue;  // someone else's meanwhile: theirs to keep as it is
+    }
+    // A umask may take owner bits too (0200 leaves 0500): exactly 0700.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd) (void)::fchmod(fd.get(), 0700);
   }
 }
 
@@ -175,6 +181,57 @@ std::string ReadOwnFile(const std::string& path, std::size_t maxBytes) {
   std::string content;
   if (int e = fileio::ReadAll(fd.get(), content)) RaiseErrno(e);
   if (content.size() > maxBytes) tooLarge();  // grew while we read
+  return content;
+}
+
+namespace {
+
+// Why a file or folder held by `fd` is no one's but this user's (or root's)
+// to change; empty when it is.
+std::string OpenToOthers(const struct stat& st, const std::string& what) {
+  if (st.st_uid != ::geteuid() && st.st_uid != 0)
+    return what + " pertenece al usuario " + std::to_string(st.st_uid);
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return what + " la pueden modificar otros usuarios (permisos " + mode + ")";
+  }
+  return {};
+}
+
+[[noreturn]] void RaiseUntrusted(const std::string& why) {
+  Raise(err::kPermissionDenied, {}, ErrorText(err::kPermissionDenied) + ": " + why);
+}
+
+}  // namespace
+
+std::optional<std::string> ReadTrustedFile(const std::string& path, std::size_t maxBytes) {
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // The folder as it is reached (a linked folder is its target); the file is
+  // then opened inside what was checked, so neither can change in between.
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) {
+    if (errno == ENOENT) return std::nullopt;
+    RaiseFor(errno, path);
+  }
+  struct stat st {};
+  if (::fstat(dir.get(), &st) != 0) RaiseErrno(errno);
+  if (std::string why = OpenToOthers(st, "la carpeta " + folder); !why.empty()) RaiseUntrusted(why);
+  UniqueFd fd(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT) return std::nullopt;
+    if (errno == ELOOP) RaiseLink(path);
+    RaiseFor(errno, path);
+  }
+  if (::fstat(fd.get(), &st) != 0) RaiseErrno(errno);
+  if (!S_ISREG(st.st_mode)) RaiseUntrusted(path + " no es un archivo normal");
+  if (std::string why = OpenToOthers(st, path); !why.empty()) RaiseUntrusted(why);
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+    Raise(err::kOutOfMemory, {}, path + " supera el tamaño máximo de " + std::to_string(maxBytes) + " bytes");
+  std::string content;
+  if (int e = fileio::ReadAll(fd.get(), content)) RaiseErrno(e);
   return content;
 }
 

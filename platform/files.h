@@ -42,9 +42,10 @@ bool ListedFile(const std::string& path);
 void Kill(const std::string& path);  // a file only; a folder raises 53; a link itself goes
 // Makes the folder with exactly `mode`, whatever the umask.
 void MkDir(const std::string& path, mode_t mode = 0777);
-// Makes `folder` and every missing folder above it, each new one for its
-// owner only (0700 as the umask leaves it). A folder that appears meanwhile is
-// no failure; a place that cannot hold one (a file above it) raises 76.
+// Makes `folder` and every missing folder above it, each new one exactly 0700
+// (its owner only) whatever the umask. The routine for every folder the system
+// makes outside the app folder. A folder that appears meanwhile is no failure
+// and is left as it is; a place that cannot hold one (a file above it) raises 76.
 void MkDirsOwnerOnly(const std::string& folder);
 void RmDir(const std::string& path);
 // The names in a folder, "." and ".." left out, in byte order. A missing
@@ -101,6 +102,14 @@ OwnerOnly MakeOwnerOnly(const std::string& path);
 // this user (or by root) and holds at most `maxBytes`. Otherwise raises 70
 // (link, other owner) or 7 (too large), with a description naming the cause.
 std::string ReadOwnFile(const std::string& path, std::size_t maxBytes);
+
+// The content of a file that decides what this process runs (which library
+// it loads, say): a regular file, no symbolic link, owned by this user or by
+// root and writable by no one else, in a folder (reached through links) of
+// this user or root that no one else can write. nullopt when the folder or
+// the file does not exist. Otherwise raises 70 naming the cause, or 7 when
+// it holds more than `maxBytes`. What is checked is what is read.
+std::optional<std::string> ReadTrustedFile(const std::string& path, std::size_t maxBytes);
 
 // Appends `bytes` in one locked write, so lines of several processes never
 // interleave. When the file does not exist it is created with exactly

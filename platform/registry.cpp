@@ -1,15 +1,18 @@
 #include "platform/registry.h"
 
 #include <dlfcn.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <new>
+#include <optional>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/module.h"
 #include "platform/profile.h"
+#include "platform/profile_text.h"
+#include "platform/user_folders.h"
 
 namespace platform {
 namespace {
@@ -31,24 +34,37 @@ std::string Canonical(const std::string& path) {
   return ec ? path : full.string();
 }
 
-// The home folder the password database gives this account; empty when none.
-std::string AccountHome() {
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return {};
-  if (!found->pw_dir || found->pw_dir[0] != '/') return {};
-  return found->pw_dir;
-}
-
 constexpr const char* kNoRegistryText =
     "No se puede crear el componente ActiveX: no hay carpeta de configuración del usuario para el registro "
     "(HOME, XDG_CONFIG_HOME ni carpeta personal en la base de usuarios)";
 
+// Far above any registry of a few modules.
+constexpr std::size_t kLargestRegistry = std::size_t{1} << 20;
+
+// The registry decides which library a process loads: it is read only when
+// no one but this user (or root) can have written it. nullopt when there is
+// none yet; anything else raises 429 saying why.
+std::optional<std::string> TrustedRegistryText(const std::string& source) {
+  const std::string file = RegistryFile();
+  if (file.empty()) Raise(err::kCannotCreateObject, source, kNoRegistryText);
+  try {
+    return ReadTrustedFile(file, kLargestRegistry);
+  } catch (const Error& e) {
+    Raise(err::kCannotCreateObject, source,
+          "No se puede crear el componente ActiveX: no se usa el registro " + file + " (" + e.Description + ")");
+  }
+}
+
+std::string ModulePathIn(const std::optional<std::string>& registry, const std::string& progId) {
+  return registry ? ProfileStringOf(*registry, kSection, progId, {}, 4096) : std::string();
+}
+
+// Its folder, made for its owner alone; one of this user's found open to
+// others is closed, since registering is this user's own act.
 void EnsureRegistryFolder() {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(RegistryFile()).parent_path(), ec);
+  const std::string folder = std::filesystem::path(RegistryFile()).parent_path().string();
+  MkDirsOwnerOnly(folder);
+  (void)MakeOwnerOnly(folder);
 }
 
 }  // namespace
@@ -62,13 +78,10 @@ void* ModuleSymbol(const std::string& path, const char* symbol) {
 
 std::string RegistryFile() {
   if (const char* chosen = std::getenv("VELMORA_REGISTRY"); chosen && *chosen) return chosen;
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') base = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home == '/') base = std::string(home) + "/.config";
-  else if (std::string own = AccountHome(); !own.empty()) base = own + "/.config";
+  const std::string base = ConfigHome();
   // Never a shared folder: a registry another user can write decides which
   // library a process loads.
-  else return {};
+  if (base.empty()) return {};
   return base + "/velmora/registry.ini";
 }
 
@@ -78,6 +91,8 @@ std::vector<std::string> RegisterModule(const std::string& modulePath) {
   if (!exports) Raise(err::kErrorInLoadingDll, "RegisterModule", ErrorText(err::kErrorInLoadingDll) + " " + path);
   if (RegistryFile().empty()) Raise(err::kCannotCreateObject, "RegisterModule", kNoRegistryText);
   EnsureRegistryFolder();
+  // Never add to a registry that would be refused when read.
+  (void)TrustedRegistryText("RegisterModule");
   std::vector<std::string> written;
   for (std::size_t i = 0; i < exports->classCount; ++i) {
     std::string progId = std::string(exports->title) + "." + exports->classes[i].name;
@@ -92,10 +107,11 @@ std::vector<std::string> UnregisterModule(const std::string& modulePath) {
   std::string path = Canonical(modulePath);
   const ModuleExports* exports = LoadModule(path);
   if (!exports) Raise(err::kErrorInLoadingDll, "UnregisterModule", ErrorText(err::kErrorInLoadingDll) + " " + path);
+  const std::optional<std::string> registry = TrustedRegistryText("UnregisterModule");
   std::vector<std::string> removed;
   for (std::size_t i = 0; i < exports->classCount; ++i) {
     std::string progId = std::string(exports->title) + "." + exports->classes[i].name;
-    if (LookUpProgId(progId) != path) continue;
+    if (ModulePathIn(registry, progId) != path) continue;
     WriteProfileString(RegistryFile(), kSection, progId, std::nullopt);
     removed.push_back(progId);
   }
@@ -103,17 +119,18 @@ std::vector<std::string> UnregisterModule(const std::string& modulePath) {
 }
 
 std::string LookUpProgId(const std::string& progId) {
-  const std::string file = RegistryFile();
-  if (file.empty()) return {};
-  return GetProfileString(file, kSection, progId, {}, 4096);
+  try {
+    return ModulePathIn(TrustedRegistryText(progId), progId);
+  } catch (const Error&) {
+    return {};
+  }
 }
 
 ObjectRef CreateObject(std::string_view progId) {
   auto fail = [&]() -> ObjectRef { Raise(err::kCannotCreateObject, std::string(progId)); };
   auto dot = progId.find('.');
   if (dot == std::string_view::npos) return fail();
-  if (RegistryFile().empty()) Raise(err::kCannotCreateObject, std::string(progId), kNoRegistryText);
-  std::string path = LookUpProgId(std::string(progId));
+  const std::string path = ModulePathIn(TrustedRegistryText(std::string(progId)), std::string(progId));
   if (path.empty()) return fail();
   const ModuleExports* exports = LoadModule(path);
   if (!exports) return fail();
@@ -123,6 +140,8 @@ ObjectRef CreateObject(std::string_view progId) {
     ObjectRef object;
     try {
       object = exports->classes[i].create();
+    } catch (const std::bad_alloc&) {
+      Raise(err::kOutOfMemory, std::string(progId));
     } catch (...) {
       return fail();
     }

@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/user_folders.h"
 
 namespace barcode {
 namespace {
@@ -14,13 +15,6 @@ namespace {
 constexpr const char* kSource = "tqInstalarFuente";
 
 std::string Trim(std::string_view s) { return std::string(platform::text::Trim(s, " ")); }
-
-bool IsAbsolute(const char* path) { return path && path[0] == '/'; }
-
-std::string WithoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
 
 void MakeFolder(const std::string& folder) {
   std::error_code ec;
@@ -41,11 +35,8 @@ void CopyReplacing(const std::string& from, const std::string& to) {
 }  // namespace
 
 std::string UserFontsFolder() {
-  if (const char* data = std::getenv("XDG_DATA_HOME"); IsAbsolute(data))
-    return WithoutTrailingSlashes(data) + "/fonts";
-  if (const char* home = std::getenv("HOME"); IsAbsolute(home))
-    return WithoutTrailingSlashes(home) + "/.local/share/fonts";
-  return {};
+  const std::string data = platform::DataHome();
+  return data.empty() ? std::string() : data + "/fonts";
 }
 
 tqInstalarFuente::tqInstalarFuente() : fontsFolder_(UserFontsFolder()) {

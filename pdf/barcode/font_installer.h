@@ -17,8 +17,9 @@ inline constexpr std::int32_t kErrNoFontPath = platform::kAutomationErrorBase + 
 inline constexpr std::int32_t kErrFontFileMissing = platform::kAutomationErrorBase + 5;
 inline constexpr std::int32_t kErrAddFont = platform::kAutomationErrorBase + 6;
 
-// "$XDG_DATA_HOME/fonts", or "$HOME/.local/share/fonts" when XDG_DATA_HOME is
-// not an absolute path; "" when neither is.
+// platform::DataHome()/fonts: "$XDG_DATA_HOME/fonts", else
+// "~/.local/share/fonts" (relative values ignored, the password database's
+// home without HOME); "" when the account has no home at all.
 std::string UserFontsFolder();
 
 // Library-internal: no ProgID. Raises kErrNoFontsFolder when the fonts folder

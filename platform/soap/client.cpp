@@ -52,7 +52,15 @@ void SoapClient::mssoapinit(const std::string& address) {
       throw Error(err::kDescriptionUnreadable, "No se puede leer la descripción del servicio: " + wsdl.parseError(),
                   kSource);
   }
-  impl_->description = detail::ReadDescription(wsdl);
+  detail::ServiceDescription description = detail::ReadDescription(wsdl);
+  // A description that came encrypted names no endpoint that would not be:
+  // the calls carry the user's key.
+  if (detail::IsHttps(address) && !detail::IsHttps(description.endpoint))
+    throw Error(err::kDescriptionInvalid,
+                "La descripción del servicio, leída por https, indica un punto de acceso sin cifrar (" +
+                    description.endpoint + "): no se usa",
+                kSource);
+  impl_->description = std::move(description);
 }
 
 bool SoapClient::initialised() const { return impl_->description.has_value(); }

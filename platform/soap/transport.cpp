@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/soap/client.h"
+#include "platform/text.h"
 
 namespace platform::soap::detail {
 namespace {
@@ -52,6 +53,8 @@ std::string Shown(const std::string& url) {
 
 }  // namespace
 
+bool IsHttps(std::string_view url) { return text::EqualNoCase(url.substr(0, 8), "https://"); }
+
 HttpResponse HttpExchange(const std::string& url, const std::string& body, const std::vector<std::string>& headers,
                           const ConnectorSettings& settings) {
   InitCurl();
@@ -88,7 +91,8 @@ HttpResponse HttpExchange(const std::string& url, const std::string& body, const
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // What starts encrypted stays encrypted: no redirect down to plain http.
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, IsHttps(url) ? "https" : "http,https");
   } else {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -121,6 +125,16 @@ HttpResponse HttpExchange(const std::string& url, const std::string& body, const
                           "La respuesta del servicio es demasiado grande (más de " +
                               std::to_string(kMaxAnswerBytes >> 20) + " MiB): no se ha leído",
                           kSource);
+  if (rc == CURLE_UNSUPPORTED_PROTOCOL && IsHttps(url)) {
+    // The address curl was led to and refused to take.
+    char* target = nullptr;
+    curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &target);
+    if (target && !IsHttps(target))
+      throw platform::Error(err::kConnection,
+                            "No se sigue la redirección de " + Shown(url) + " a " + Shown(target) +
+                                ": una dirección https solo puede llevar a otra https",
+                            kSource);
+  }
   if (rc != CURLE_OK) {
     std::string why = errorText[0] ? errorText : curl_easy_strerror(rc);
     throw platform::Error(err::kConnection, "No se puede conectar con " + Shown(url) + ": " + why, kSource);

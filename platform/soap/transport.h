@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::soap::detail {
@@ -21,7 +22,11 @@ struct HttpResponse {
   std::string body;
 };
 
-// GET (empty `body`) or POST. Raises kConnection or kTimeout; any HTTP status
+// Whether `url` is an https address (scheme without regard to case).
+bool IsHttps(std::string_view url);
+
+// GET (empty `body`) or POST. From an https address, a redirect is followed
+// only to https: one to anything else raises kConnection saying so. Raises kConnection or kTimeout; any HTTP status
 // is returned to the caller.
 HttpResponse HttpExchange(const std::string& url, const std::string& body, const std::vector<std::string>& headers,
                           const ConnectorSettings& settings);

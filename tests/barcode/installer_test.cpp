@@ -1,6 +1,7 @@
 // Installing the barcode font into temporary XDG folders, found afterwards by fontconfig.
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -129,12 +130,25 @@ TEST_F(InstallerTest, FontsFolderFromHomeWhenXdgDataHomeIsNotAbsolute) {
   EXPECT_EQ(UserFontsFolder(), (root_ / "home" / ".local/share/fonts").string());
 }
 
+// Without HOME the password database gives the home, so only an account it
+// does not know has no fonts folder.
 TEST_F(InstallerTest, NoFontsFolderIsErrorOne) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to take on an account without a passwd entry";
   ScopedEnv relative("XDG_DATA_HOME", "relative");
   ScopedEnv home("HOME", nullptr);
-  std::string text;
-  EXPECT_EQ(ErrorOf([] { tqInstalarFuente installer; }, &text), platform::kAutomationErrorBase + 1);
-  EXPECT_EQ(text, "No se ha podido determinar el directorio de fuentes del sistema.");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kUnknown = 54321;
+    if (::setresgid(kUnknown, kUnknown, kUnknown) != 0 || ::setresuid(kUnknown, kUnknown, kUnknown) != 0) ::_exit(10);
+    std::string text;
+    if (ErrorOf([] { tqInstalarFuente installer; }, &text) != platform::kAutomationErrorBase + 1) ::_exit(11);
+    ::_exit(text == "No se ha podido determinar el directorio de fuentes del sistema." ? 0 : 12);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 set-uid, 11 number, 12 text";
 }
 
 TEST_F(InstallerTest, MissingSettingsAndFilesAreReported) {

@@ -8,7 +8,7 @@
 
 namespace testsupport {
 
-TlsServerProcess::TlsServerProcess()
+TlsServerProcess::TlsServerProcess(Serving serving)
     : folder_(MakeScratchFolder("velmora-tls")), served_(folder_ / "www") {
   std::filesystem::create_directories(served_);
   const std::string cert = (folder_ / "cert.pem").string(), key = (folder_ / "key.pem").string();
@@ -19,9 +19,10 @@ TlsServerProcess::TlsServerProcess()
   if (made != 0) throw std::runtime_error("openssl req failed: " + ReadFile(folder_ / "req.txt"));
   const detail::Listening server = detail::SpawnListening(
       [&](int port) -> std::vector<std::string> {
-        // -WWW serves paths relative to the working folder.
+        // -WWW and -HTTP serve paths relative to the working folder.
+        const std::string mode = serving == Serving::Files ? " -WWW" : " -HTTP";
         return {"/bin/sh", "-c",
-                "cd '" + served_.string() + "' && exec openssl s_server -quiet -WWW -accept 127.0.0.1:" +
+                "cd '" + served_.string() + "' && exec openssl s_server -quiet" + mode + " -accept 127.0.0.1:" +
                     std::to_string(port) + " -cert '" + cert + "' -key '" + key + "'"};
       },
       folder_ / "stderr.txt");

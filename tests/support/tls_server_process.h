@@ -13,7 +13,11 @@ namespace testsupport {
 
 class TlsServerProcess {
  public:
-  TlsServerProcess();
+  // Files: each served file is a page's body. Responses: each served file is
+  // a whole HTTP/1.0 response (status line and headers with CR LF), so that
+  // a test can answer with a redirect.
+  enum class Serving { Files, Responses };
+  explicit TlsServerProcess(Serving serving = Serving::Files);
   ~TlsServerProcess();
   TlsServerProcess(const TlsServerProcess&) = delete;
   TlsServerProcess& operator=(const TlsServerProcess&) = delete;
@@ -24,6 +28,8 @@ class TlsServerProcess {
   // Puts a file where the server serves it as /<name>.
   void Serve(const std::string& name, const std::string& content) const;
   void Stop();
+  // The server's self-signed certificate (PEM), for a client made to trust it.
+  std::filesystem::path Certificate() const { return folder_ / "cert.pem"; }
 
  private:
   std::filesystem::path folder_;  // certificate and key
