@@ -16,6 +16,7 @@
 #include "pdf/writer/cpdf.h"
 #include "pdf_tools.h"
 #include "platform/error.h"
+#include "platform/files.h"
 #include "platform/module.h"
 
 VELMORA_PROGRAM("Interface", 2, 1)
@@ -110,7 +111,7 @@ void BM_HundredPagesStoredInPlace(benchmark::State& state) {
 BENCHMARK(BM_HundredPagesStoredInPlace)->Unit(benchmark::kMillisecond);
 
 // A 20000 x 20000 picture (a 0.4 MB file) refused by LoadImageFromFile, beside
-// the least any refusal needs: reading the file and its header. The peak
+// the least any refusal needs: reading the file (the same way) and its header. The peak
 // resident size after each shows that nothing of the picture is allocated.
 class HugePicture {
  public:
@@ -150,7 +151,7 @@ BENCHMARK(BM_HugePictureRefused)->Unit(benchmark::kMicrosecond);
 void BM_HugePictureHeaderOnly(benchmark::State& state) {
   HugePicture picture;
   for (auto _ : state) {
-    const std::string bytes = pdftest::ReadBytes(picture.Path());
+    const std::string bytes = platform::ReadRegularFile(picture.Path(), pdf::kMaxPictureFileBytes);
     int w = 0, h = 0, channels = 0;
     benchmark::DoNotOptimize(stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                                                    static_cast<int>(bytes.size()), &w, &h, &channels));
