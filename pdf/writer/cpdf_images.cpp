@@ -19,8 +19,9 @@ void cPDF::LoadImageFromFile(const std::string& FileName, const std::string& Nam
   // pipe, a device) is refused by the reading, never waited on.
   std::error_code ec;
   const auto kind = std::filesystem::status(FileName, ec).type();
+  const bool unlisted = platform::FileExists(FileName) && !platform::ListedFile(FileName);
   if (FileName.empty() || kind == std::filesystem::file_type::not_found ||
-      kind == std::filesystem::file_type::directory || (platform::FileExists(FileName) && !platform::ListedFile(FileName)))
+      kind == std::filesystem::file_type::directory || unlisted)
     return;
   AddImage(LoadPictureFile(FileName), Name, GrayScale.value_or(false), Zipped.value_or(false));
 }
