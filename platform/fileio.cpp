@@ -8,6 +8,7 @@
 #include <dirent.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -34,13 +35,14 @@ void UniqueFd::reset(int fd) {
   fd_ = fd;
 }
 
-int ReadAll(int fd, std::string& out) {
+int ReadAll(int fd, std::string& out, std::size_t limit) {
   out.clear();
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<std::uint64_t>(st.st_size) <= limit)
     out.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
-  for (;;) {
+  while (out.size() <= limit) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
       out.append(buffer, static_cast<std::size_t>(n));
@@ -50,6 +52,7 @@ int ReadAll(int fd, std::string& out) {
       return errno;
     }
   }
+  return 0;
 }
 
 int WriteAll(int fd, std::string_view bytes) {
@@ -206,37 +209,54 @@ int CreateTemporary(const std::string& path, mode_t mode, UniqueFd& fd, std::str
   return 0;
 }
 
-int ReplaceFile(const std::string& path, std::string_view content, mode_t mode, uid_t owner,
-                gid_t group) {
-  // The new content is written into a file without a name, which a process
-  // stopped half-way cannot leave behind; it gets a temporary name only for
-  // the moment before the rename.
+int BeginReplacement(const std::string& path, mode_t mode, UniqueFd& fd, std::string& tempPath, uid_t owner,
+                     gid_t group) {
+  // The new content goes into a file without a name, which a process stopped
+  // half-way cannot leave behind; it gets a temporary name only for the
+  // moment before the rename, and that needs /proc.
   const std::string folder = FolderOf(path);
   SweepStaleTemporaries(folder);
-  UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 07777));
-  if (fd) {
-    GiveOwner(fd.get(), owner, group);
-    int e = ::fchmod(fd.get(), mode & 07777) != 0 ? errno : 0;
-    if (e == 0) e = WriteAll(fd.get(), content);
-    std::string tempPath;
-    if (e == 0) e = NameUnnamed(fd.get(), path, tempPath);
-    if (e == 0) {
-      if (::rename(tempPath.c_str(), path.c_str()) == 0) return 0;
-      e = errno;
-      ::unlink(tempPath.c_str());
+  tempPath.clear();
+  struct stat proc {};
+  if (::stat("/proc/self/fd", &proc) == 0) {
+    fd.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 07777));
+    if (fd) {
+      GiveOwner(fd.get(), owner, group);
+      if (::fchmod(fd.get(), mode & 07777) == 0) return 0;
+      const int e = errno;
+      fd.reset();
+      return e;
     }
-    if (e != ENOENT || FolderMissing(path)) return e;  // else /proc is missing: name it the old way
-  } else if (errno == ENOENT || errno == EACCES || errno == EROFS || errno == ENOSPC) {
-    return errno;
+    if (errno == ENOENT || errno == EACCES || errno == EROFS || errno == ENOSPC) return errno;
   }
-  fd.reset();
-  std::string tempPath;
-  if (int e = CreateTemporary(path, mode, fd, tempPath, owner, group)) return e;
-  int e = WriteAll(fd.get(), content);
-  if (e == 0 && ::close(fd.release()) != 0) e = errno;
+  return CreateTemporary(path, mode, fd, tempPath, owner, group);  // a file system without O_TMPFILE
+}
+
+int FinishReplacement(const std::string& path, UniqueFd& fd, std::string& tempPath) {
+  int e = tempPath.empty() ? NameUnnamed(fd.get(), path, tempPath) : 0;
+  if (e != 0) tempPath.clear();
+  if (::close(fd.release()) != 0 && e == 0) e = errno;
   if (e == 0 && ::rename(tempPath.c_str(), path.c_str()) != 0) e = errno;
-  if (e != 0) ::unlink(tempPath.c_str());
+  if (e != 0 && !tempPath.empty()) ::unlink(tempPath.c_str());
+  tempPath.clear();
   return e;
+}
+
+void AbandonReplacement(UniqueFd& fd, std::string& tempPath) {
+  fd.reset();
+  if (!tempPath.empty()) ::unlink(tempPath.c_str());
+  tempPath.clear();
+}
+
+int ReplaceFile(const std::string& path, std::string_view content, mode_t mode, uid_t owner, gid_t group) {
+  UniqueFd fd;
+  std::string tempPath;
+  if (int e = BeginReplacement(path, mode, fd, tempPath, owner, group)) return e;
+  if (int e = WriteAll(fd.get(), content)) {
+    AbandonReplacement(fd, tempPath);
+    return e;
+  }
+  return FinishReplacement(path, fd, tempPath);
 }
 
 }  // namespace platform::fileio

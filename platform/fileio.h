@@ -32,7 +32,8 @@ class UniqueFd {
 };
 
 // Whole-content I/O on an open descriptor; retried on EINTR and short counts.
-int ReadAll(int fd, std::string& out);
+// ReadAll stops once it holds more than `limit` bytes.
+int ReadAll(int fd, std::string& out, std::size_t limit = static_cast<std::size_t>(-1));
 int WriteAll(int fd, std::string_view bytes);
 
 // flock() retried on EINTR.
@@ -83,6 +84,18 @@ int CreateTemporary(const std::string& path, mode_t mode, UniqueFd& fd, std::str
 // write can take; the first call per folder and process only, so it costs
 // one listing.
 void SweepStaleTemporaries(const std::string& folder);
+
+// The two halves of a replacement, for writers that stream. BeginReplacement
+// opens a file without a name in the folder of `path` (where /proc cannot
+// name it later, a temporary ".<file>.XXXXXX": `tempPath`), with exactly
+// `mode`; a process stopped before FinishReplacement leaves the old file as
+// it was. FinishReplacement closes `fd` and renames the file over `path`;
+// on failure nothing of it stays.
+int BeginReplacement(const std::string& path, mode_t mode, UniqueFd& fd, std::string& tempPath,
+                     uid_t owner = static_cast<uid_t>(-1), gid_t group = static_cast<gid_t>(-1));
+int FinishReplacement(const std::string& path, UniqueFd& fd, std::string& tempPath);
+// Drops a replacement that will not be finished.
+void AbandonReplacement(UniqueFd& fd, std::string& tempPath);
 
 // Writes `content` under a temporary name beside `path`, then renames it over
 // `path`. The new file has exactly `mode` (and `owner`/`group` when given).

@@ -162,16 +162,22 @@ OwnerOnly MakeOwnerOnly(const std::string& path) {
   return ChmodHeld(fd.get(), st.st_mode & 07777 & ~others) == 0 ? OwnerOnly::Tightened : OwnerOnly::Refused;
 }
 
-std::string ReadOwnFile(const std::string& path, std::size_t maxBytes) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+namespace {
+
+enum class Owner { Own, Anyone };
+
+std::string ReadBounded(const std::string& path, std::size_t maxBytes, Owner owner) {
+  const int followLinks = owner == Owner::Own ? O_NOFOLLOW : 0;
+  // Opening a pipe without O_NONBLOCK would wait for a writer.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | followLinks | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd) {
-    if (errno == ELOOP) RaiseLink(path);
+    if (errno == ELOOP && owner == Owner::Own) RaiseLink(path);
     RaiseFor(errno, path);
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) RaiseErrno(errno);
   if (!S_ISREG(st.st_mode)) Raise(err::kPermissionDenied, {}, path + " no es un archivo normal");
-  if (st.st_uid != ::geteuid() && st.st_uid != 0)
+  if (owner == Owner::Own && st.st_uid != ::geteuid() && st.st_uid != 0)
     Raise(err::kPermissionDenied, {},
           ErrorText(err::kPermissionDenied) + ": " + path + " pertenece al usuario " + std::to_string(st.st_uid));
   auto tooLarge = [&] {
@@ -179,9 +185,19 @@ std::string ReadOwnFile(const std::string& path, std::size_t maxBytes) {
   };
   if (static_cast<std::uint64_t>(st.st_size) > maxBytes) tooLarge();
   std::string content;
-  if (int e = fileio::ReadAll(fd.get(), content)) RaiseErrno(e);
+  if (int e = fileio::ReadAll(fd.get(), content, maxBytes)) RaiseErrno(e);
   if (content.size() > maxBytes) tooLarge();  // grew while we read
   return content;
+}
+
+}  // namespace
+
+std::string ReadOwnFile(const std::string& path, std::size_t maxBytes) {
+  return ReadBounded(path, maxBytes, Owner::Own);
+}
+
+std::string ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+  return ReadBounded(path, maxBytes, Owner::Anyone);
 }
 
 namespace {

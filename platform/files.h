@@ -102,6 +102,10 @@ OwnerOnly MakeOwnerOnly(const std::string& path);
 // this user (or by root) and holds at most `maxBytes`. Otherwise raises 70
 // (link, other owner) or 7 (too large), with a description naming the cause.
 std::string ReadOwnFile(const std::string& path, std::size_t maxBytes);
+// The whole content of a regular file (whoever owns it; a link is followed)
+// of at most `maxBytes`, read without waiting on anything: a pipe or a device
+// raises 70, a larger file 7, both before anything is read. A missing file 53.
+std::string ReadRegularFile(const std::string& path, std::size_t maxBytes);
 
 // The content of a file that decides what this process runs (which library
 // it loads, say): a regular file, no symbolic link, owned by this user or by

@@ -1,13 +1,22 @@
 // A 100-page document of text boxes, rules and one image, in memory and into
-// a file: the baseline for the writer's speed.
+// a file (beside the same bytes stored with one plain write); a picture that
+// declares gigabytes refused (beside reading its header alone); an over-wide
+// word split (beside the same characters already split).
 #include <benchmark/benchmark.h>
+#include <stb/stb_image.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pdf/writer/cpdf.h"
+#include "pdf_tools.h"
+#include "platform/error.h"
+#include "platform/files.h"
 #include "platform/module.h"
 
 VELMORA_PROGRAM("Interface", 2, 1)
@@ -79,6 +88,77 @@ void BM_HundredPagesToFile(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_HundredPagesToFile)->Unit(benchmark::kMillisecond);
+
+// The baseline of BM_HundredPagesToFile: the same document written into
+// memory, then stored in place with one plain write (truncated, no temporary
+// file, no rename). The difference is what writing whole-or-nothing costs.
+void BM_HundredPagesStoredInPlace(benchmark::State& state) {
+  const pdf::Picture logo = Logo();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("velmora-bench-plain-" + std::to_string(::getpid()) + ".pdf")).string();
+  for (auto _ : state) {
+    pdf::cPDF doc;
+    doc.PDFCreate();
+    WriteDocument(doc, logo);
+    const std::vector<std::uint8_t> bytes = doc.GetPDFStream();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  std::filesystem::remove(path);
+  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_HundredPagesStoredInPlace)->Unit(benchmark::kMillisecond);
+
+// A 20000 x 20000 picture (a 0.4 MB file) refused by LoadImageFromFile, beside
+// the least any refusal needs: reading the file (the same way) and its header. The peak
+// resident size after each shows that nothing of the picture is allocated.
+class HugePicture {
+ public:
+  HugePicture() : path_((std::filesystem::temp_directory_path() / ("velmora-bench-" + std::to_string(::getpid()) + ".png")).string()) {
+    pdftest::WriteBytes(path_, pdftest::BlackPng(20000, 20000));
+  }
+  ~HugePicture() { std::filesystem::remove(path_); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+double PeakResidentMiB() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_HugePictureRefused(benchmark::State& state) {
+  HugePicture picture;
+  pdf::cPDF doc;
+  doc.PDFCreate();
+  std::int32_t refused = 0;
+  for (auto _ : state) {
+    try {
+      doc.LoadImageFromFile(picture.Path(), "Enorme");
+    } catch (const platform::Error& e) {
+      refused = e.Number;
+    }
+  }
+  state.counters["error"] = refused;
+  state.counters["peak_MiB"] = PeakResidentMiB();
+}
+BENCHMARK(BM_HugePictureRefused)->Unit(benchmark::kMicrosecond);
+
+void BM_HugePictureHeaderOnly(benchmark::State& state) {
+  HugePicture picture;
+  for (auto _ : state) {
+    const std::string bytes = platform::ReadRegularFile(picture.Path(), pdf::kMaxPictureFileBytes);
+    int w = 0, h = 0, channels = 0;
+    benchmark::DoNotOptimize(stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                                   static_cast<int>(bytes.size()), &w, &h, &channels));
+  }
+  state.counters["peak_MiB"] = PeakResidentMiB();
+}
+BENCHMARK(BM_HugePictureHeaderOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

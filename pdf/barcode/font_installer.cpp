@@ -16,10 +16,15 @@ constexpr const char* kSource = "tqInstalarFuente";
 
 std::string Trim(std::string_view s) { return std::string(platform::text::Trim(s, " ")); }
 
+// Every folder made on the way is the user's alone, whatever the umask: a
+// folder others may write would let them swap the fonts the user's programs load.
 void MakeFolder(const std::string& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) platform::RaiseErrno(ec.value(), kSource, true);
+  try {
+    platform::MkDirsOwnerOnly(folder);
+  } catch (platform::Error& e) {
+    e.Source = kSource;
+    throw;
+  }
 }
 
 // The copy appears whole or not at all; fonts are read by every program of the user.

@@ -1,5 +1,7 @@
 #include "pdf/sheet/barcode_font.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "pdf/barcode/barcode_font.h"
@@ -20,13 +22,28 @@ bool ProcessKnowsBarcodeFont() {
   return !metrics->file.empty() && MeasuredFaceName(*metrics, family) == family;
 }
 
+// A file of our name may be anything: left by an aborted copy, another
+// program's font, an empty file. Only our own bytes count as installed.
+bool InstalledFileIsOurs(const std::string& installed) {
+  const auto ours = barcode::BarcodeFontFile();
+  if (!platform::ListedFile(installed) || platform::RegularFileSize(installed) != std::int64_t(ours.size()))
+    return false;
+  try {
+    const std::string bytes = platform::ReadRegularFile(installed, ours.size());
+    return std::equal(bytes.begin(), bytes.end(), ours.begin(), ours.end(),
+                      [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
+  } catch (const platform::Error&) {
+    return false;  // unreadable: installed afresh
+  }
+}
+
 }  // namespace
 
 void PrepareBarcodeFont() {
   const std::string fileName(barcode::kBarcodeFontFileName);
   barcode::tqInstalarFuente installer;  // raises when there is no fonts folder
   const std::string installed = installer.FontsFolder() + "/" + fileName;
-  if (!platform::ListedFile(installed)) {
+  if (!InstalledFileIsOurs(installed)) {
     const auto fontFile = barcode::BarcodeFontFile();
     const std::string moduleFolder = platform::ModuleFolder();
     platform::WriteFileAtomically(moduleFolder + "/" + fileName,

@@ -13,6 +13,7 @@
 #include "pdf/sheet/barcode_font.h"
 #include "pdf/sheet/logo.h"
 #include "pdf/sheet/payload.h"
+#include "pdf/sheet/symbol_fit.h"
 #include "pdf/writer/cpdf.h"
 #include "platform/error.h"
 #include "platform/module.h"
@@ -24,6 +25,9 @@ constexpr std::int32_t kBlack = 0;
 constexpr std::int32_t kWhite = 0xFFFFFF;
 constexpr std::int16_t kSlotHeight = 180;
 constexpr int kSlotsPerPage = 4;
+constexpr std::int16_t kSymbolLeft = 300;
+constexpr std::int16_t kSymbolBoxWidth = 200;
+constexpr std::int16_t kSymbolSize = 8;
 
 std::string Text(platform::Object& item, std::string_view member) { return item.Get(member).ToString(); }
 
@@ -100,17 +104,12 @@ void cPDF::WriteSheet(platform::Object& list) {
     const std::string identifier =
         sheet::RegimeLetter(item.Get("RegimenReceta").ToLong()) + Text(item, "IDPrescripcion");
     const std::string rows = codepdf417.CodigoPDF(payload).ToString();
-    // A sheet whose request lacks its symbol would pass for a complete one.
-    if (rows.empty())
+    // A sheet whose request lacks its symbol, or carries one that no reader
+    // can decode, would pass for a complete one.
+    if (rows.empty() || !sheet::SymbolFitsItsSlot(rows))
       platform::Raise(platform::err::kInvalidProcedureCall, "Interface",
                       "No se puede codificar en PDF417 la dispensación " + identifier);
-    std::int16_t k = 0;
-    for (std::size_t at = rows.find('+'); at != std::string::npos;) {
-      const std::size_t next = rows.find('+', at + 1);
-      ++k;
-      WTextBox(static_cast<std::int16_t>(b + 170 + 2 * k), 300, 100, 200, rows.substr(at, next - at), "F5", 8);
-      at = next;
-    }
+    DrawSymbolRows(rows, static_cast<std::int16_t>(b + 170));
     DrawBoxRow(static_cast<std::int16_t>(b + 80));
     DrawRule(static_cast<std::int16_t>(b + 240));
     WTextBox(static_cast<std::int16_t>(b + 190), 50, 100, 150,
@@ -144,6 +143,17 @@ void cPDF::DrawBoxRow(std::int16_t Top) {
   SetColors(kBlack, -1);
   for (std::int16_t left : {25, 160, 295, 430})
     WTextBox(Top, left, 90, 120, "", "F1", 10, hRight, vTop, kBlack, 1, kBlack, false, 0);
+}
+
+void cPDF::DrawSymbolRows(const std::string& rows, std::int16_t top) {
+  std::int16_t k = 0;
+  for (std::size_t at = rows.find('+'); at != std::string::npos;) {
+    const std::size_t next = rows.find('+', at + 1);
+    ++k;
+    WTextBox(static_cast<std::int16_t>(top + 2 * k), kSymbolLeft, 100, kSymbolBoxWidth, rows.substr(at, next - at),
+             "F5", kSymbolSize);
+    at = next;
+  }
 }
 
 void cPDF::DrawBarPattern(const std::string& pattern, std::int16_t x, std::int16_t y) {

@@ -284,14 +284,9 @@ std::vector<std::uint8_t> cPDF::GetPDFStream() const {
 
 void cPDF::Abandon() {
   if (out_) {
+    // A document never completed leaves nothing; a previous file stays whole.
     Output::ClearCurrent(out_.get());
-    const bool removeFile = !out_->MemoryMode() && !out_->Closed();
-    try {
-      out_->Close();
-    } catch (const platform::Error&) {
-      // The file is removed below; a failed flush changes nothing for it.
-    }
-    if (removeFile && !fileName_.empty()) platform::RemoveQuietly(fileName_);
+    out_->Discard();
     out_.reset();
   }
   ForgetDocument();

@@ -30,10 +30,14 @@ namespace pdf {
 
 class Output;
 
+// The largest block file CreaBloque reads: a page's worth of operators is a
+// few kilobytes, a letterhead with drawn artwork some hundreds.
+inline constexpr std::size_t kMaxBlockFileBytes = 16u << 20;
+
 class cPDF : public platform::Object {
  public:
   cPDF();
-  ~cPDF() override;  // a document left open is closed where it stands
+  ~cPDF() override;  // a document left open is dropped: nothing of it stays
   const platform::ClassInfo& Class() const override;
 
   // --- fields ---
@@ -103,7 +107,8 @@ class cPDF : public platform::Object {
 
   // --- reusable blocks ---
   // Writes the whole content of the file Archivo (page operators) as a form
-  // named Name. The file is read first: a missing (53) or empty (62) file
+  // named Name. The file is read first: a missing (53) or empty (62) file,
+  // one that is no regular file (70) or is larger than kMaxBlockFileBytes (7)
   // leaves the document as it was.
   void CreaBloque(const std::string& Name, const std::string& Archivo);
   // Places a block on the open page; the name is not looked up.
@@ -197,6 +202,8 @@ class cPDF : public platform::Object {
   void DrawRule(std::int16_t y);
   void DrawBoxRow(std::int16_t Top);
   void DrawBarPattern(const std::string& pattern, std::int16_t x, std::int16_t y);
+  // The rows of a PDF417 symbol, row k at top + 2k in the box at x 300, 200 wide.
+  void DrawSymbolRows(const std::string& rows, std::int16_t top);
   void WritePagesTree(Output& out);
   void WriteCrossReference(Output& out);
   void Line(std::string_view text);  // one content line into the open document

@@ -1,6 +1,7 @@
 // cPDF: reusable blocks, form objects whose content is the text of a file of
 // page operators, written once and placed on any page.
 #include "pdf/writer/cpdf.h"
+#include "pdf/writer/encoding.h"
 #include "pdf/writer/numbers.h"
 #include "pdf/writer/output.h"
 #include "platform/error.h"
@@ -9,11 +10,12 @@
 namespace pdf {
 namespace {
 
-// The whole file, byte for byte, with its own line ends.
+// The whole file, byte for byte, with its own line ends. Only a regular file
+// of a bounded size: a pipe would wait for ever and a device never end.
 std::string ReadTextFile(const std::string& path) {
   std::string text;
   try {
-    text = platform::ReadAllText(path);
+    text = platform::ReadRegularFile(path, kMaxBlockFileBytes);
   } catch (platform::Error& e) {
     e.Source = "Interface";
     throw;
@@ -40,7 +42,7 @@ void cPDF::CreaBloque(const std::string& Name, const std::string& Archivo) {
     out.Write("/FormType 1");
     out.Write("/BBox [0 0 595.2 842]");
     out.Write("/Matrix [1 0 0 1 0 0]");
-    out.Write("/Name /" + Name);
+    out.Write("/Name " + PdfName(Name));
     out.Write("/ColorSpace /DeviceRGB");
     out.Write("/Length " + Whole(n + 1) + " 0 R");
     out.Write(">>");
@@ -63,7 +65,7 @@ void cPDF::CreaBloque(const std::string& Name, const std::string& Archivo) {
 }
 
 platform::Variant cPDF::WBloque(const std::string& Name) {
-  Line("/" + Name + " Do");
+  Line(PdfName(Name) + " Do");
   return {};
 }
 

@@ -1,5 +1,6 @@
 // cPDF: loading images as image objects and placing them on the page.
 #include <cmath>
+#include <filesystem>
 
 #include "pdf/writer/cpdf.h"
 #include "pdf/writer/encoding.h"
@@ -13,7 +14,15 @@ namespace pdf {
 
 void cPDF::LoadImageFromFile(const std::string& FileName, const std::string& Name, std::optional<bool> GrayScale,
                              std::optional<bool> Zipped) {
-  if (FileName.empty() || !platform::ListedFile(FileName)) return;
+  // The runtime's directory search: nothing happens for a name it does not
+  // find, a folder, or a hidden or system file. Anything else it lists (a
+  // pipe, a device) is refused by the reading, never waited on.
+  std::error_code ec;
+  const auto kind = std::filesystem::status(FileName, ec).type();
+  const bool unlisted = platform::FileExists(FileName) && !platform::ListedFile(FileName);
+  if (FileName.empty() || kind == std::filesystem::file_type::not_found ||
+      kind == std::filesystem::file_type::directory || unlisted)
+    return;
   AddImage(LoadPictureFile(FileName), Name, GrayScale.value_or(false), Zipped.value_or(false));
 }
 

@@ -58,7 +58,7 @@ void cPDF::WriteOutlines(Output& out, std::int16_t root) {
     ObjectScope scope(out, item->pdfObj());
     out.Write(Whole(item->pdfObj()) + " 0 obj");
     out.Write("<<");
-    out.WriteAnsi("/Title < " + StringToHex(ToAnsi(item->Descripcion())) + " > ");
+    out.WriteAnsi("/Title < " + TitleHex(ToAnsi(item->Descripcion())) + " > ");
     if (item->ChildCount() > 0) {
       out.Write("/First " + Ref(item->FirstChild()->pdfObj()));
       out.Write("/Last " + Ref(item->LastChild()->pdfObj()));

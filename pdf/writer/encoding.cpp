@@ -87,6 +87,34 @@ std::string HexShow(std::string_view ansi) {
   return out;
 }
 
+namespace {
+
+// "FEFF" and the text in UTF-16BE, as hexadecimal digits.
+std::string Utf16Hex(std::string_view ansi) {
+  std::string units;
+  units.reserve(ansi.size() * 2);
+  for (char c : ansi) {
+    // Every Windows-1252 character lies in the basic plane: one UTF-16 unit.
+    const char32_t cp = AnsiToUnicode(static_cast<unsigned char>(c));
+    units.push_back(static_cast<char>(cp >> 8));
+    units.push_back(static_cast<char>(cp & 0xFF));
+  }
+  std::string hex = "FEFF";
+  hex += StringToHex(units);
+  return hex;
+}
+
+// Whether a Windows-1252 byte is the same character in PDFDocEncoding: the
+// printable ASCII, the line ends and tab, and the Latin-1 letters and signs
+// but 0xA0 (the euro there) and 0xAD (unassigned there).
+bool SameInPdfDocEncoding(unsigned char c) {
+  if (c == '\t' || c == '\n' || c == '\r') return true;
+  if (c >= 0x20 && c <= 0x7E) return true;
+  return c >= 0xA1 && c != 0xAD;
+}
+
+}  // namespace
+
 std::string TextString(std::string_view ansi) {
   bool ascii = true;
   for (char c : ansi) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -96,18 +124,16 @@ std::string TextString(std::string_view ansi) {
     literal += ')';
     return literal;
   }
-  std::string units;
-  units.reserve(ansi.size() * 2);
-  for (char c : ansi) {
-    // Every Windows-1252 character lies in the basic plane: one UTF-16 unit.
-    const char32_t cp = AnsiToUnicode(static_cast<unsigned char>(c));
-    units.push_back(static_cast<char>(cp >> 8));
-    units.push_back(static_cast<char>(cp & 0xFF));
-  }
-  std::string hex = "<FEFF";
-  hex += StringToHex(units);
+  std::string hex = "<";
+  hex += Utf16Hex(ansi);
   hex += '>';
   return hex;
+}
+
+std::string TitleHex(std::string_view ansi) {
+  for (char c : ansi)
+    if (!SameInPdfDocEncoding(static_cast<unsigned char>(c))) return Utf16Hex(ansi);
+  return StringToHex(ansi);
 }
 
 std::string PdfName(std::string_view utf8) {

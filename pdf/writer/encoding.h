@@ -28,6 +28,12 @@ std::string HexShow(std::string_view ansi);
 // read as PDFDocEncoding, which differs from Windows-1252).
 std::string TextString(std::string_view ansi);
 
+// The hexadecimal digits of a bookmark's title: StringToHex(ansi) when every
+// byte means the same in PDF's own text encoding as in Windows-1252, else
+// "FEFF" and the text in UTF-16BE, so that "€", dashes, curly quotes and "™"
+// (0x80 to 0x9F, where the two differ) read as written.
+std::string TitleHex(std::string_view ansi);
+
 // A name object: "/" and the name's Windows-1252 bytes, every byte outside
 // "!" to "~", every delimiter and "#" written as "#" and two hexadecimal digits,
 // so that "F 1" is "/F#201".

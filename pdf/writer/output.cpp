@@ -5,7 +5,6 @@
 
 #include "pdf/writer/encoding.h"
 #include "platform/error.h"
-#include "platform/files.h"
 
 namespace pdf {
 namespace {
@@ -19,16 +18,14 @@ thread_local std::weak_ptr<Output> tCurrent;
 std::shared_ptr<Output> Output::ToFile(const std::string& path) {
   std::shared_ptr<Output> out(new Output);
   try {
-    // A sheet left from before is replaced, even a read-only one.
-    if (platform::FileExists(path) && platform::FileLen(path) >= 1) platform::Kill(path);
-    // Owner-only and never through a link: the dispensing sheet carries the
-    // patient's card number and name.
-    out->file_ = platform::OpenStreamForWriting(path, 0600);
+    // Owner-only, and a link at `path` is replaced, never written through:
+    // the dispensing sheet carries the patient's card number and name.
+    out->file_ = std::make_unique<platform::FileReplacement>(path, 0600);
   } catch (platform::Error& e) {
     e.Source = kSource;
     throw;
   }
-  std::setvbuf(out->file_, nullptr, _IOFBF, 1 << 16);
+  std::setvbuf(out->file_->Stream(), nullptr, _IOFBF, 1 << 16);
   return out;
 }
 
@@ -38,9 +35,7 @@ std::shared_ptr<Output> Output::ToMemory() {
   return out;
 }
 
-Output::~Output() {
-  if (file_) std::fclose(file_);
-}
+Output::~Output() = default;
 
 void Output::Sink(const char* data, std::size_t size) {
   if (holding_) {
@@ -51,7 +46,7 @@ void Output::Sink(const char* data, std::size_t size) {
   if (offset_ + static_cast<std::int64_t>(size) > std::numeric_limits<std::int32_t>::max())
     platform::Raise(platform::err::kOverflow, kSource);
   if (file_) {
-    if (std::fwrite(data, 1, size, file_) != size) platform::RaiseErrno(errno, kSource);
+    if (std::fwrite(data, 1, size, file_->Stream()) != size) platform::RaiseErrno(errno, kSource);
   } else {
     buffer_.append(data, size);
   }
@@ -124,10 +119,19 @@ void Output::Close() {
   if (closed_) return;
   closed_ = true;
   if (file_) {
-    std::FILE* f = file_;
-    file_ = nullptr;
-    if (std::fclose(f) != 0) platform::RaiseErrno(errno, kSource);
+    const auto file = std::move(file_);
+    try {
+      file->Commit();
+    } catch (platform::Error& e) {
+      e.Source = kSource;
+      throw;
+    }
   }
+}
+
+void Output::Discard() {
+  closed_ = true;
+  file_.reset();
 }
 
 }  // namespace pdf

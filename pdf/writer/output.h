@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,16 +15,18 @@
 #include <vector>
 
 #include "pdf/writer/object_lists.h"
+#include "platform/file_replacement.h"
 
 namespace pdf {
 
 class Output {
  public:
-  // Into a file: an existing non-empty file is deleted first, then the file is
-  // created. Raises the runtime's file errors (70 permission, 76 no folder...).
+  // Into a file, which replaces the one at `path` only when Close completes
+  // it: until then the previous file stays as it was, whatever happens to the
+  // process. Raises the runtime's file errors (70 permission, 76 no folder...).
   static std::shared_ptr<Output> ToFile(const std::string& path);
   static std::shared_ptr<Output> ToMemory();
-  ~Output();  // an abandoned file is closed
+  ~Output();  // a file never closed is dropped: nothing of it stays
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
@@ -67,8 +68,11 @@ class Output {
 
   bool MemoryMode() const { return memory_; }
   const std::string& Buffer() const { return buffer_; }
-  // Ends the output; a file is flushed and closed (its errors are raised).
+  // Ends the output; a file is completed and put in place (its errors are
+  // raised, and then nothing of it stays).
   void Close();
+  // Ends the output without completing it: a file is dropped.
+  void Discard();
   bool Closed() const { return closed_; }
 
   // The document the thread started last and has not ended: where a font
@@ -86,7 +90,7 @@ class Output {
   cObjetos objetos_;
   bool memory_ = false;
   std::string buffer_;
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<platform::FileReplacement> file_;
   bool closed_ = false;
 
   bool pageOpen_ = false;

@@ -4,12 +4,16 @@
 #include <zlib.h>
 
 #include <limits>
+#include <memory>
+#include <string_view>
 
 #include "platform/error.h"
 #include "platform/files.h"
 
 namespace pdf {
 namespace {
+
+constexpr const char* kSource = "Interface";
 
 std::uint8_t Gray(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   int n = 222 * r + 707 * g + 71 * b;
@@ -22,8 +26,8 @@ std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::vector<std::uint8_t> out(size);
   int rc = compress(out.data(), &size, data.data(), static_cast<uLong>(data.size()));
-  if (rc == Z_MEM_ERROR) platform::Raise(platform::err::kOutOfMemory, "Interface");
-  if (rc != Z_OK) platform::Raise(platform::err::kInvalidProcedureCall, "Interface", "No se ha podido comprimir la imagen");
+  if (rc == Z_MEM_ERROR) platform::Raise(platform::err::kOutOfMemory, kSource);
+  if (rc != Z_OK) platform::Raise(platform::err::kInvalidProcedureCall, kSource, "No se ha podido comprimir la imagen");
   out.resize(size);
   return out;
 }
@@ -32,14 +36,34 @@ std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& data) {
 
 Picture DecodePicture(std::span<const std::uint8_t> bytes) {
   if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    platform::Raise(platform::err::kInvalidPicture, "Interface", "La imagen no es válida");
+    platform::Raise(platform::err::kInvalidPicture, kSource, "La imagen no es válida");
+  const int size = static_cast<int>(bytes.size());
   int w = 0, h = 0, channels = 0;
-  stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-  if (!pixels) platform::Raise(platform::err::kInvalidPicture, "Interface", "La imagen no es válida");
+  if (!stbi_info_from_memory(bytes.data(), size, &w, &h, &channels))
+    platform::Raise(platform::err::kInvalidPicture, kSource, "La imagen no es válida");
+  // The header's word is taken before a byte is decoded: a small file may
+  // claim gigabytes of pixels.
+  if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > kMaxPicturePixels)
+    platform::Raise(platform::err::kOutOfMemory, kSource,
+                    "La imagen declara " + std::to_string(w) + " x " + std::to_string(h) +
+                        " píxeles, más que el máximo de " + std::to_string(kMaxPicturePixels));
+  // Only a picture with transparency needs its fourth sample.
+  const bool alpha = channels == 2 || channels == 4;
+  stbi_uc* pixels = stbi_load_from_memory(bytes.data(), size, &w, &h, &channels, alpha ? 4 : 3);
+  if (!pixels) {
+    const std::string_view reason = stbi_failure_reason() ? stbi_failure_reason() : "";
+    if (reason == "Out of memory") platform::Raise(platform::err::kOutOfMemory, kSource);
+    platform::Raise(platform::err::kInvalidPicture, kSource, "La imagen no es válida");
+  }
+  std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> owned(pixels, &stbi_image_free);
   Picture picture;
   picture.width = w;
   picture.height = h;
   const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  if (!alpha) {
+    picture.rgb.assign(pixels, pixels + count * 3);
+    return picture;
+  }
   picture.rgb.resize(count * 3);
   for (std::size_t i = 0; i < count; ++i) {
     const stbi_uc* p = pixels + i * 4;
@@ -48,16 +72,15 @@ Picture DecodePicture(std::span<const std::uint8_t> bytes) {
       picture.rgb[i * 3 + k] = static_cast<std::uint8_t>((p[k] * a + 255 * (255 - a) + 127) / 255);
     }
   }
-  stbi_image_free(pixels);
   return picture;
 }
 
 Picture LoadPictureFile(const std::string& path) {
   std::string bytes;
   try {
-    bytes = platform::ReadAllText(path);
+    bytes = platform::ReadRegularFile(path, kMaxPictureFileBytes);
   } catch (platform::Error& e) {
-    e.Source = "Interface";
+    e.Source = kSource;
     throw;
   }
   return DecodePicture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});

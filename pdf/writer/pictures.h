@@ -3,6 +3,7 @@
 // equal samples, optionally compressed with zlib).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,11 +18,23 @@ struct Picture {
   std::vector<std::uint8_t> rgb;
 };
 
+// The largest picture the writer takes: 64 megapixels (8192 x 8192), far
+// above a logo or a photograph, and still well inside the 2 GiB a document
+// may hold. Its decoding needs about 7 bytes a pixel at its peak.
+inline constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 26;
+// The largest picture file: an uncompressed 32-bit bitmap at the pixel limit,
+// with room for its headers.
+inline constexpr std::size_t kMaxPictureFileBytes = 4 * kMaxPicturePixels + (std::size_t{1} << 20);
+
 // Decodes BMP, PNG, JPEG, GIF (first frame) and the other formats of
 // stb_image; transparent pixels are laid on white. Error 481 when the bytes
-// hold no picture.
+// hold no picture; error 7 when the picture declares more than
+// kMaxPicturePixels (checked in its header, before anything is decoded) or
+// its decoding runs out of memory.
 Picture DecodePicture(std::span<const std::uint8_t> bytes);
-// Error 53 when the file is missing, 481 when it holds no picture.
+// A regular file only, of at most kMaxPictureFileBytes: error 53 when it is
+// missing, 70 when it is no regular file (a pipe, a device), 7 when larger,
+// and DecodePicture's errors.
 Picture LoadPictureFile(const std::string& path);
 
 // The samples of an image object: RGB or grey ((222 R + 707 G + 71 B) / 1000,

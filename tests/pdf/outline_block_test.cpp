@@ -7,6 +7,7 @@
 #include "pdf/writer/cpdf.h"
 #include "pdf_tools.h"
 #include "platform/error.h"
+#include "platform/text.h"
 #include "tests/support/error_of.h"
 
 using pdf::cPDF;
@@ -190,4 +191,68 @@ TEST(PdfBlocks, UnreadableFileLeavesTheDocumentWhole) {
   pdftest::TempDir out;
   pdftest::WriteBytes(out / "doc.pdf", Bytes(doc));
   EXPECT_EQ(pdftest::RunTool({"qpdf", "--check", out / "doc.pdf"}).status, 0);
+}
+
+TEST(PdfBlocks, NamesAreWrittenInNameSyntaxEverywhere) {
+  // A blank, a "#" and a delimiter are escaped as "#" and two digits in the
+  // resource entry, in the block's own /Name and in the line that places it.
+  pdftest::TempDir dir;
+  pdftest::WriteBytes(dir / "frame.txt", "0 0 1 RG\r\n20 20 555 802 re S\r\n");
+  const std::string path = dir / "names.pdf";
+  cPDF doc;
+  ASSERT_TRUE(doc.PDFCreate(path));
+  const struct {
+    std::string name, written;
+  } names[] = {{"Mi bloque", "/Mi#20bloque"}, {"Mi#1", "/Mi#231"}, {"Año(1)", "/A#F1o#281#29"}};
+  for (const auto& n : names) doc.CreaBloque(n.name, dir / "frame.txt");
+  doc.NewPage(pdf::A4_Vertical);
+  for (const auto& n : names) doc.WBloque(n.name);
+  doc.PDFClose();
+  EXPECT_EQ(pdftest::CheckPdf(path), "");
+  const std::string bytes = pdftest::ReadBytes(path);
+  std::string placed;
+  for (const auto& n : names) {
+    EXPECT_NE(bytes.find("\r/Name " + n.written + "\r"), std::string::npos) << n.name;
+    EXPECT_NE(bytes.find("\r" + n.written + " "), std::string::npos) << n.name << ": the resource entry";
+    placed += n.written + " Do\r";
+  }
+  EXPECT_EQ(pdftest::PageContent(bytes, 3), placed);
+}
+
+TEST(PdfOutlines, TitlesOutsideTheSharedLettersAreWrittenInUtf16) {
+  // "€", the dashes, the curly quotes and "™" lie in 0x80-0x9F, where
+  // Windows-1252 and PDF's own text encoding differ: such a title goes as
+  // UTF-16BE with its byte-order mark; one that both read alike stays as it is.
+  pdftest::TempDir dir;
+  const std::string path = dir / "titles.pdf";
+  cPDF doc;
+  ASSERT_TRUE(doc.PDFCreate(path));
+  doc.NewPage(pdf::A4_Vertical);
+  const std::vector<std::string> titles = {"€ — ™", "“Cita” – ‘breve’", "Índice", "Precio\u00a0neto"};
+  for (std::size_t i = 0; i < titles.size(); ++i) doc.AddOutline("T" + std::to_string(i), titles[i]);
+  doc.PDFClose();
+  EXPECT_EQ(pdftest::CheckPdf(path), "");
+  const std::string bytes = pdftest::ReadBytes(path);
+  EXPECT_NE(bytes.find("/Title < FEFF20AC0020201400202122 > \r"), std::string::npos);
+  EXPECT_NE(bytes.find("/Title < CD6E64696365 > \r"), std::string::npos) << "Índice reads alike in both";
+  const std::string outline = MutoolOutline(path);
+  for (const std::string& title : titles)
+    EXPECT_NE(outline.find("\"" + title + "\""), std::string::npos) << title << " in:\n" << outline;
+}
+
+TEST(PdfOutlines, NamesDifferingOnlyInTheCaseOfAnyLetterAreOne) {
+  // Bookmark names are keys of the shared case folding: "Índice" and
+  // "índice" are one name, as "Anexo" and "ANEXO" are.
+  if (platform::text::LowerAscii("Í") == "Í")
+    GTEST_SKIP() << "the shared case folding of this build folds ASCII letters only";
+  cPDF doc;
+  ASSERT_TRUE(doc.PDFCreate());
+  doc.NewPage(pdf::A4_Vertical);
+  doc.AddOutline("Índice", "Primero");
+  doc.AddOutline("índice", "Segundo");
+  doc.AddOutline("Anexo", "Tercero");
+  doc.AddOutline("ANEXO", "Cuarto");
+  EXPECT_EQ(doc.Outlines()->Count(), 2);
+  doc.PDFClose();
+  EXPECT_EQ(pdftest::CheckPdfBytes(Bytes(doc)), "");
 }

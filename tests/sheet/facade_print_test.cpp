@@ -102,6 +102,20 @@ TEST_F(FacadePrint, EmptyListFailsInTheSheetBeforeAnythingIsSent) {
   EXPECT_NE(road_->MessageLog().find("CInterface.SolicitudDispensaciones:(9)"), std::string::npos);
 }
 
+TEST_F(FacadePrint, UnreadableSymbolFailsTheBatchBeforeAnythingIsSent) {
+  // A payload of some 1,500 characters: 14 data columns, rows wider than
+  // the symbol's box. The batch must not go out as if its sheet were whole.
+  Start();
+  RequestData request{"W-1"};
+  for (int i = 0; i < 1500; ++i) request.prescriber.push_back(static_cast<char>('A' + i % 26));
+  auto answer = Batch(MakeList({request}), true);
+  EXPECT_FALSE(answer->DatosValidos());
+  EXPECT_EQ(ErrorNumbers(), std::vector<std::int32_t>{5});
+  EXPECT_TRUE(road_->Service().Requests().empty());
+  EXPECT_FALSE(fs::exists(Sheet()));
+  EXPECT_EQ(opened_, std::vector<std::string>{});
+}
+
 TEST_F(FacadePrint, DisabledFacadePrintsAndThenRefuses) {
   Start({{"Configuracion/GuardarPeticionSOAP", "abc"}});
   auto answer = Batch(MakeList({{"D-1"}}), true);

@@ -230,3 +230,35 @@ TEST_F(SheetTest, SheetThatCannotBeCreatedShowsItsMessageOnly) {
   EXPECT_TRUE(messages_[0].starts_with("Kovel.DLL Active X|Se ha producido el siguiente error: ")) << messages_[0];
   EXPECT_EQ(opened_, std::vector<std::string>{});
 }
+
+TEST_F(SheetTest, FailedSheetLeavesThePreviousOneWholeAndNothingElse) {
+  const std::string path = ModuleFile("Interface.pdf");
+  pdf::cPDF sheet;
+  sheet.mostrarPDF(MakeList({{"G-1"}}));
+  const std::string previous = pdftest::ReadBytes(path);
+  ASSERT_EQ(pdftest::CheckPdf(path), "");
+  const auto entriesBefore = std::distance(fs::directory_iterator(module_.Path()), fs::directory_iterator());
+
+  // The next sheet fails once its document is started.
+  EXPECT_EQ(ErrorOf([&] { sheet.mostrarPDF(MakeList({})); }), platform::err::kSubscriptOutOfRange);
+  EXPECT_EQ(pdftest::ReadBytes(path), previous);
+  EXPECT_EQ(std::distance(fs::directory_iterator(module_.Path()), fs::directory_iterator()), entriesBefore)
+      << "no temporary file is left beside the sheet";
+  EXPECT_EQ(opened_.size(), 1u);
+}
+
+TEST_F(SheetTest, FileOfOurNameThatIsNotOurFontIsReplaced) {
+  // An empty file, or someone else's font, under the installed name: every
+  // batch would fail for a face that never appears.
+  const std::string installed = FontsFolder() + "/pdffont.ttf";
+  const auto font = barcode::BarcodeFontFile();
+  const std::string ours(font.begin(), font.end());
+  for (const std::string& planted : {std::string(), ours.substr(0, ours.size() / 2), ours + "x"}) {
+    fs::create_directories(FontsFolder());
+    pdftest::WriteBytes(installed, planted);
+    pdf::cPDF sheet;
+    EXPECT_EQ(ErrorOf([&] { sheet.mostrarPDF(MakeList({{"R-1"}})); }), 0) << planted.size() << " bytes planted";
+    EXPECT_EQ(pdftest::ReadBytes(installed), ours);
+    EXPECT_EQ(pdftest::CheckPdf(ModuleFile("Interface.pdf")), "");
+  }
+}
