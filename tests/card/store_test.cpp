@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include <ostream>
 
@@ -112,6 +113,26 @@ TEST_F(CertificateWait, TimesOutWith32018RunningThePumpAndSleeping) {
   EXPECT_EQ(testsupport::ModeOf(folder_ / "made/My"), 0700u);
 }
 
+// The time-out seen from above, without a timed assertion: once a pass of
+// the pump has ended past the rounded time-out, counted from the first pass
+// (which comes after the wait's start), the wait's next clock reading is past
+// it too, so at most one more pass may follow.
+TEST_F(CertificateWait, StopsOnThePassAfterTheTimeOutIsReached) {
+  SetWait(3);  // rounded: 2.5 s and a little
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> first;
+  int passesAfterTheTimeOut = 0;
+  bool timedOut = false;
+  PumpScope pump([&] {
+    if (!first) first = Clock::now();
+    if (timedOut) ++passesAfterTheTimeOut;
+    timedOut = timedOut || Clock::now() - *first > std::chrono::milliseconds(2501);
+  });
+  ExpectTimedOut(ReadCard());
+  EXPECT_TRUE(timedOut);
+  EXPECT_LE(passesAfterTheTimeOut, 1);
+}
+
 TEST_F(CertificateWait, AWaitOfZeroFailsAtOnceWithoutLookingIntoTheStore) {
   keys_["AlmacenCertificados"] = folder_ / "never";
   SetWait(0);
@@ -175,6 +196,45 @@ TEST_F(CertificateWait, SecondLookTakesACardOfTheFirstIssuerThatArrivedMeanwhile
   EXPECT_TRUE(fs::exists(StoreFile("b.pem")));  // the second look removes nothing
 }
 
+// The second look heeds the first issuer key only: a card of the second
+// key's issuer that arrives after the first look is not taken.
+struct SecondLookCase {
+  const char* name;
+  std::string laterIssuer;
+  std::string tis;  // what the read gives
+};
+void PrintTo(const SecondLookCase& c, std::ostream* out) { *out << c.name; }
+
+class SecondLookKey : public CertificateWait, public ::testing::WithParamInterface<SecondLookCase> {};
+
+TEST_P(SecondLookKey, IsTheFirstKeyAlone) {
+  keys_["CertIssuerSimpleName"] = "velmora";
+  keys_["CertIssuerSimpleName4"] = "segunda";
+  SetKeys(keys_);
+  const std::string first = maker_.Make(kCardSubject, "Segunda Autoridad");  // taken by the second key
+  const std::string later = maker_.Make("/C=ES/CN=LATER HOLDER -TIS 0099999", GetParam().laterIssuer);
+  bool droppedFirst = false, droppedLater = false;
+  PumpScope pump([&] {
+    if (!droppedFirst) {
+      Drop(first, "a.pem");
+      droppedFirst = true;
+    } else if (!droppedLater && !fs::exists(StoreFile("a.pem"))) {
+      Drop(later, "b.pem");  // right after the look that took the first
+      droppedLater = true;
+    }
+  });
+  const Read read = ReadCard();
+  EXPECT_TRUE(read.result);
+  EXPECT_TRUE(droppedLater);
+  EXPECT_EQ(read.argument->TIS(), GetParam().tis);
+  EXPECT_TRUE(fs::exists(StoreFile("b.pem")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SecondLookKey,
+                         ::testing::Values(SecondLookCase{"FirstKeysIssuerTaken", "Velmora Tarjeta CA", "0099999"},
+                                           SecondLookCase{"SecondKeysIssuerIgnored", "Segunda Autoridad", "0012345"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CertificateWait, TheLastCertificateThatYieldsANumberWins) {
   Drop(maker_.Make(kCardSubject, kIssuer), "1.pem");
   Drop(maker_.Make("/CN=LATER HOLDER -TIS 0077777", kIssuer), "2.pem");
@@ -207,6 +267,9 @@ TEST_P(UnreadableSubject, FailsTheReadOrIsNotTaken) {
   const Read read = ReadCard();
   EXPECT_FALSE(read.result);
   EXPECT_EQ(read.error->Number(), GetParam().error == 0 ? 32018 : GetParam().error);
+  // The platform's errors name the module, in the item as in the thread's list.
+  EXPECT_EQ(read.error->Source(), GetParam().error == 0 ? "GetCardData" : "Initiator");
+  EXPECT_EQ(read.error->Source(), LastListedSource());
   EXPECT_EQ(read.argument->TIS(), "");
   EXPECT_TRUE(fs::exists(StoreFile("card.pem")));
 }
@@ -226,6 +289,8 @@ TEST_F(CertificateWait, AMissingNumberSettingIsATypeMismatch) {
   const Read read = ReadCard();
   EXPECT_FALSE(read.result);
   EXPECT_EQ(read.error->Number(), 13);
+  EXPECT_EQ(read.error->Source(), "Initiator");
+  EXPECT_EQ(read.error->Source(), LastListedSource());
 }
 
 TEST_F(CertificateWait, AStoreThatCannotBeOpenedFailsTheRead) {
