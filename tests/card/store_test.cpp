@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "card_fixture.h"
+#include "initiator/cert_store.h"
 #include "platform/hooks.h"
 
 namespace cardtest {
@@ -173,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
                       IssuerCase{"KeyWithCapitalsNeverMatches", "Velmora Tarjeta CA", "Velmora", "", false},
                       IssuerCase{"SecondKey", "Segunda Autoridad", "velmora", "segunda", true},
                       IssuerCase{"BothKeysEmpty", "Velmora Tarjeta CA", "", "", false},
-                      IssuerCase{"AccentedIssuerInLowerCase", "ÁREA DE SALUD", "área", "", true}),
+                      IssuerCase{"AccentedIssuerInLowerCase", "ÁREA DE SALUD", "área", "", true},
+                      IssuerCase{"LatinExtendedIssuerInLowerCase", "ŁÓDŹ KARTA ZDROWIA", "łódź", "", true},
+                      IssuerCase{"GreekIssuerInLowerCase", "ΚΑΡΤΑ ΥΓΕΙΑΣ", "υγεια", "", true},
+                      IssuerCase{"LatinExtendedKeyWithCapitals", "ŁÓDŹ KARTA ZDROWIA", "Łódź", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CertificateWait, SecondLookTakesACardOfTheFirstIssuerThatArrivedMeanwhile) {
@@ -246,6 +250,21 @@ TEST_F(CertificateWait, TheLastCertificateThatYieldsANumberWins) {
   EXPECT_FALSE(fs::exists(StoreFile("1.pem")));
   EXPECT_FALSE(fs::exists(StoreFile("2.pem")));
   EXPECT_TRUE(fs::exists(StoreFile("0.txt")));
+}
+
+// A card's certificate stored after its authority's in one PEM file: the card
+// is found and taken out of the file, the authority's certificate stays.
+TEST_F(CertificateWait, ACardAfterItsAuthorityInOneFileIsTakenAndTheAuthorityKept) {
+  const std::string authority = testsupport::ReadFile(maker_.Make("/CN=Autoridad Regional", kIssuer));
+  const std::string card = testsupport::ReadFile(maker_.Make(kCardSubject, kIssuer));
+  testsupport::WriteFile(StoreFile("chain.pem"), authority + card);
+  const Read read = ReadCard();
+  EXPECT_TRUE(read.result);
+  EXPECT_EQ(read.argument->TIS(), "0012345");
+  const std::vector<initiator::StoredCertificate> left = initiator::ReadCertificateFile(StoreFile("chain.pem"));
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].subjectSimpleName, "Autoridad Regional");
+  EXPECT_EQ(testsupport::ModeOf(StoreFile("chain.pem")), 0600u);
 }
 
 // Subjects the settings cannot read, or that hold text that is not plain.

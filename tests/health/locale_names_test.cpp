@@ -9,6 +9,7 @@
 #include "platform/automation.h"
 #include "platform/collection.h"
 #include "platform/profile.h"
+#include "platform/profile_section.h"
 #include "tests/support/scoped_locale.h"
 #include "tests/support/temp_app.h"
 
@@ -68,6 +69,15 @@ TEST(LocaleFreeNames, KeysOutsideAsciiAreFoundInEveryCaseUnderTurkishRules) {
   EXPECT_TRUE(platform::WriteProfileString(ini, "łódź", "ÑANDÚ", "3"));
   EXPECT_EQ(platform::GetProfileString(ini, "Łódź", "Ñandú"), "3");
   EXPECT_EQ(testsupport::ReadFile(ini).find("ÑANDÚ"), std::string::npos);  // replaced in place
+
+  // The indexed sections of the audit trail's files fold names the same way.
+  const std::string indexed = folder / "Auditoria.ini";
+  ASSERT_TRUE(platform::WriteProfileSection(indexed, "Łódź-1", {{"Ñandú", "4"}}));
+  EXPECT_TRUE(platform::HasProfileSection(indexed, "łÓDŹ-1"));
+  EXPECT_EQ(platform::GetProfileSectionString(indexed, "ŁÓDŹ-1", "ñandú"), "4");
+  ASSERT_TRUE(platform::WriteProfileSection(indexed, "łódź-1", {{"ÑANDÚ", "5"}}));
+  EXPECT_EQ(platform::GetProfileSectionString(indexed, "Łódź-1", "Ñandú"), "5");
+  EXPECT_EQ(testsupport::ReadFile(indexed).find("[łódź-1]"), std::string::npos);  // one section
 
   platform::Collection list;
   list.Add(platform::Variant("a"), std::string("Índice"));
