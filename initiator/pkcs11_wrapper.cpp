@@ -84,12 +84,13 @@ bool Wrapper::getSlot(std::int32_t slot) {
   const CK_RV rv = Call("C_GetSlotList", {CallArgument::Byte(CK_TRUE), Ptr(slots.data()), Ptr(&count)});
   if (rv != CKR_OK) SetErrorFromRv(rv);
   // What the module reported about its slots tells more than its rv.
-  if (count == 0) {
+  const bool indexTooHigh =
+      slot < 0 || static_cast<CK_ULONG>(slot) >= count || static_cast<CK_ULONG>(slot) > kSlotCapacity;
+  if (count == 0)
     errorCode_ = kNoTokenSlot;
-  } else if (slot < 0 || static_cast<CK_ULONG>(slot) >= count || static_cast<CK_ULONG>(slot) > kSlotCapacity) {
+  else if (indexTooHigh)
     errorCode_ = kSlotIndexTooHigh;
-  }
-  if (rv != CKR_OK || errorCode_ == kNoTokenSlot || errorCode_ == kSlotIndexTooHigh) return false;
+  if (rv != CKR_OK || indexTooHigh) return false;
   slotId_ = slots[static_cast<std::size_t>(slot)];
   return true;
 }

@@ -41,6 +41,19 @@ class CertificateWait : public CardFolder {
     keys_["InsercionTarjetaTimeOut"] = std::to_string(seconds);
     SetKeys(keys_);
   }
+  // A pump that drops `first` as "a.pem" on its first pass and `later` as
+  // "b.pem" right after the look that took the first.
+  std::function<void()> AroundTheFirstLook(std::string first, std::string later, bool& droppedLater) {
+    return [this, first, later, &droppedLater, droppedFirst = false]() mutable {
+      if (!droppedFirst) {
+        Drop(first, "a.pem");
+        droppedFirst = true;
+      } else if (!droppedLater && !fs::exists(StoreFile("a.pem"))) {
+        Drop(later, "b.pem");
+        droppedLater = true;
+      }
+    };
+  }
   void ExpectTimedOut(const Read& read) {
     EXPECT_FALSE(read.result);
     EXPECT_EQ(read.error->Number(), 32018);
@@ -183,16 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CertificateWait, SecondLookTakesACardOfTheFirstIssuerThatArrivedMeanwhile) {
   const std::string first = maker_.Make(kCardSubject, kIssuer);
   const std::string second = maker_.Make("/C=ES/CN=OTHER HOLDER -TIS 0099999", kIssuer);
-  bool droppedFirst = false, droppedSecond = false;
-  PumpScope pump([&] {
-    if (!droppedFirst) {
-      Drop(first, "a.pem");
-      droppedFirst = true;
-    } else if (!droppedSecond && !fs::exists(StoreFile("a.pem"))) {
-      Drop(second, "b.pem");  // right after the look that took the first
-      droppedSecond = true;
-    }
-  });
+  bool droppedSecond = false;
+  PumpScope pump(AroundTheFirstLook(first, second, droppedSecond));
   const Read read = ReadCard();
   EXPECT_TRUE(read.result);
   EXPECT_EQ(read.argument->TIS(), "0099999");
@@ -217,16 +222,8 @@ TEST_P(SecondLookKey, IsTheFirstKeyAlone) {
   SetKeys(keys_);
   const std::string first = maker_.Make(kCardSubject, "Segunda Autoridad");  // taken by the second key
   const std::string later = maker_.Make("/C=ES/CN=LATER HOLDER -TIS 0099999", GetParam().laterIssuer);
-  bool droppedFirst = false, droppedLater = false;
-  PumpScope pump([&] {
-    if (!droppedFirst) {
-      Drop(first, "a.pem");
-      droppedFirst = true;
-    } else if (!droppedLater && !fs::exists(StoreFile("a.pem"))) {
-      Drop(later, "b.pem");  // right after the look that took the first
-      droppedLater = true;
-    }
-  });
+  bool droppedLater = false;
+  PumpScope pump(AroundTheFirstLook(first, later, droppedLater));
   const Read read = ReadCard();
   EXPECT_TRUE(read.result);
   EXPECT_TRUE(droppedLater);
