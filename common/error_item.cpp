@@ -1,5 +1,7 @@
 #include "common/error_item.h"
 
+#include "platform/module.h"
+
 namespace common {
 
 const platform::ClassInfo& CErrorItem::Class() const {
@@ -18,6 +20,14 @@ void CErrorItem::Clear() {
   helpContext_.clear();
   helpFile_.clear();
   source_.clear();
+}
+
+void CErrorItem::CopyFrom(const platform::Error& error) {
+  SetDescription(error.Description);
+  SetHelpContext(std::to_string(error.HelpContext));
+  SetHelpFile(error.HelpFile);
+  SetNumber(error.Number);
+  SetSource(error.Source.empty() ? std::string(platform::CurrentModule().title) : error.Source);
 }
 
 }  // namespace common

@@ -24,6 +24,9 @@ class CErrorItem : public platform::Object {
 
   // Back to no error (the card readers reuse their error argument).
   void Clear();
+  // The five fields of a handled error. The runtime names the module as the
+  // source of its own errors, which carry none.
+  void CopyFrom(const platform::Error& error);
 
  private:
   std::int32_t number_ = 0;

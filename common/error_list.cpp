@@ -21,12 +21,7 @@ std::shared_ptr<platform::Collection> CError::Errores() {
 
 void CError::AddError(const platform::Error& error) {
   auto item = std::make_shared<CErrorItem>();
-  item->SetDescription(error.Description);
-  item->SetHelpContext(std::to_string(error.HelpContext));
-  item->SetHelpFile(error.HelpFile);
-  item->SetNumber(error.Number);
-  // The runtime names the module as the source of its own errors.
-  item->SetSource(error.Source.empty() ? std::string(platform::CurrentModule().title) : error.Source);
+  item->CopyFrom(error);
   try {
     Errores()->Add(item);
   } catch (...) {  // an item that cannot be appended is lost

@@ -14,6 +14,7 @@
 #include "initiator/pkcs11_wrapper.h"
 #include "platform/convert.h"
 #include "platform/hooks.h"
+#include "platform/text.h"
 
 namespace initiator {
 
@@ -63,8 +64,10 @@ std::vector<std::string> TisOf(const StoredCertificate& certificate, const CardS
   return out;
 }
 
+// The issuer's name in lower case (case-folded, whatever its script) against
+// the key as configured: a key with capitals never matches.
 bool IssuerMatches(const StoredCertificate& certificate, const std::string& wanted) {
-  return !wanted.empty() && LowerCase(certificate.issuerSimpleName).find(wanted) != std::string::npos;
+  return !wanted.empty() && platform::text::FoldCase(certificate.issuerSimpleName).find(wanted) != std::string::npos;
 }
 
 void Fill(CArgument& argument, const std::string& tis, const StoredCertificate& certificate) {

@@ -150,21 +150,4 @@ std::string BytesToText(std::string_view bytes) {
   return out;
 }
 
-std::string LowerCase(std::string_view text) {
-  std::string out(text);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const auto c = static_cast<unsigned char>(out[i]);
-    if (c >= 'A' && c <= 'Z') {
-      out[i] = static_cast<char>(c + 32);
-    } else if (c == 0xC3 && i + 1 < out.size()) {
-      // U+00C0 to U+00DE (not U+00D7, the multiplication sign) are
-      // "\xC3\x80" to "\xC3\x9E"; their small letters are 0x20 further on.
-      const auto next = static_cast<unsigned char>(out[i + 1]);
-      if (next >= 0x80 && next <= 0x9E && next != 0x97) out[i + 1] = static_cast<char>(next + 0x20);
-      ++i;
-    }
-  }
-  return out;
-}
-
 }  // namespace initiator

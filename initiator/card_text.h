@@ -59,7 +59,4 @@ bool HasControlCharacter(std::string_view text);
 // HasControlCharacter refuses.
 std::string BytesToText(std::string_view bytes);
 
-// Letters to lower case: ASCII and the Latin-1 capitals.
-std::string LowerCase(std::string_view text);
-
 }  // namespace initiator

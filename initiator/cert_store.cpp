@@ -5,10 +5,14 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <openssl/err.h>
+
 #include <cstdlib>
 #include <memory>
 #include <optional>
 
+#include "common/log.h"
+#include "initiator/owner_only.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/user_folders.h"
@@ -19,7 +23,7 @@ namespace {
 
 constexpr const char* kOpen = "CertificateStore.Open";
 constexpr const char* kRemove = "CertificateStore.Remove";
-constexpr long kLargestCertificate = 1 << 20;
+constexpr std::size_t kLargestCertificate = 1 << 20;
 
 struct X509Free {
   void operator()(X509* x) const { X509_free(x); }
@@ -96,13 +100,85 @@ std::string DistinguishedName(const X509_NAME* name) {
   return out;
 }
 
-X509Ptr ParseCertificate(const std::string& bytes) {
+std::string DerOf(X509* certificate) {
+  unsigned char* der = nullptr;
+  const int length = i2d_X509(certificate, &der);
+  if (length < 0) return {};
+  std::string bytes(reinterpret_cast<char*>(der), static_cast<std::size_t>(length));
+  OPENSSL_free(der);
+  return bytes;
+}
+
+// Every certificate of a PEM text, else the one of a DER file.
+std::vector<X509Ptr> ParseCertificates(const std::string& bytes) {
+  std::vector<X509Ptr> out;
   std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
-  if (!bio) return nullptr;
-  X509Ptr certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
-  if (certificate) return certificate;
+  if (!bio) return out;
+  while (X509* certificate = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) out.emplace_back(certificate);
+  ERR_clear_error();  // the end of the text, or a block that is no certificate
+  if (!out.empty()) return out;
   const auto* der = reinterpret_cast<const unsigned char*>(bytes.data());
-  return X509Ptr(d2i_X509(nullptr, &der, static_cast<long>(bytes.size())));
+  if (X509* certificate = d2i_X509(nullptr, &der, static_cast<long>(bytes.size()))) out.emplace_back(certificate);
+  ERR_clear_error();
+  return out;
+}
+
+std::vector<StoredCertificate> CertificatesIn(const std::string& bytes, const std::string& path) {
+  std::vector<StoredCertificate> out;
+  for (const X509Ptr& certificate : ParseCertificates(bytes)) {
+    const X509_NAME* subject = X509_get_subject_name(certificate.get());
+    const X509_NAME* issuer = X509_get_issuer_name(certificate.get());
+    StoredCertificate stored;
+    stored.file = path;
+    stored.der = DerOf(certificate.get());
+    stored.subjectSimpleName = SimpleName(subject);
+    stored.issuerSimpleName = SimpleName(issuer);
+    stored.subjectName = DistinguishedName(subject);
+    out.push_back(std::move(stored));
+  }
+  return out;
+}
+
+std::string PemOf(const std::string& der) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
+  X509Ptr certificate(d2i_X509(nullptr, &bytes, static_cast<long>(der.size())));
+  std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
+  if (!certificate || !bio || PEM_write_bio_X509(bio.get(), certificate.get()) != 1) return {};
+  char* data = nullptr;
+  const long length = BIO_get_mem_data(bio.get(), &data);
+  return std::string(data, static_cast<std::size_t>(length));
+}
+
+void Log(const std::string& line) { common::objLog().Writeln("CCard: " + line); }
+
+// The store's folder as this user's own, tightened when found open; another
+// user's folder (or a link in its place) is refused with 70.
+void TakeFolder(const std::string& folder) {
+  if (KeepOwnerOnly(folder) != platform::OwnerOnly::Refused) return;
+  platform::Raise(platform::err::kPermissionDenied, kOpen,
+                  "El almacén de certificados " + folder + " no pertenece al usuario: no se lee");
+}
+
+// The whole of a file of the store when it is this user's regular file of at
+// most 1 MiB (tightened when found open); otherwise nothing, with a log line
+// unless it is gone or a folder.
+std::optional<std::string> TakeFile(const std::string& path) {
+  const platform::Ownership ownership = platform::OwnershipOf(path);
+  if (ownership == platform::Ownership::Missing || platform::FolderExists(path)) return std::nullopt;
+  if (ownership != platform::Ownership::OwnFile || KeepOwnerOnly(path) == platform::OwnerOnly::Refused) {
+    Log(path + " no es un archivo normal del usuario: no se lee ni se borra");
+    return std::nullopt;
+  }
+  try {
+    // Checked again on the open file: it may have been replaced meanwhile.
+    return platform::ReadOwnFile(path, kLargestCertificate);
+  } catch (const platform::Error& e) {
+    if (e.Number == platform::err::kOutOfMemory)
+      Log(path + " supera el tamaño máximo de " + std::to_string(kLargestCertificate) + " bytes: no se lee");
+    else if (e.Number == platform::err::kPermissionDenied)
+      Log(path + " no es un archivo normal del usuario: no se lee ni se borra");
+    return std::nullopt;  // otherwise gone or unreadable since the folder was listed
+  }
 }
 
 }  // namespace
@@ -113,36 +189,23 @@ std::string DefaultStoreFolder() {
   return base.empty() ? std::string() : base + "/velmora/certificados/My";
 }
 
-bool ReadCertificateFile(const std::string& path, StoredCertificate& out) {
-  const std::optional<std::int64_t> size = platform::RegularFileSize(path);
-  if (!size || *size > kLargestCertificate) return false;
-  std::string bytes;
+std::vector<StoredCertificate> ReadCertificateFile(const std::string& path) {
   try {
-    bytes = platform::ReadAllText(path);
+    return CertificatesIn(platform::ReadOwnFile(path, kLargestCertificate), path);
   } catch (const platform::Error&) {
-    return false;  // gone or unreadable since the folder was listed
+    return {};
   }
-  X509Ptr certificate = ParseCertificate(bytes);
-  if (!certificate) return false;
-  const X509_NAME* subject = X509_get_subject_name(certificate.get());
-  const X509_NAME* issuer = X509_get_issuer_name(certificate.get());
-  out.file = path;
-  out.subjectSimpleName = SimpleName(subject);
-  out.issuerSimpleName = SimpleName(issuer);
-  out.subjectName = DistinguishedName(subject);
-  return true;
 }
 
 void CertificateStore::Open(const std::string& folder) {
   const std::string place = folder.empty() ? DefaultStoreFolder() : folder;
   certificates_.clear();
-  if (!platform::FolderExists(place)) {
-    try {
-      platform::MkDirsOwnerOnly(place);
-    } catch (platform::Error& e) {
-      e.Source = kOpen;
-      throw;
-    }
+  try {
+    if (!platform::FolderExists(place)) platform::MkDirsOwnerOnly(place);
+    TakeFolder(place);
+  } catch (platform::Error& e) {
+    e.Source = kOpen;
+    throw;
   }
   std::vector<std::string> names;
   try {
@@ -152,16 +215,33 @@ void CertificateStore::Open(const std::string& folder) {
     throw;
   }
   for (const std::string& name : names) {
-    StoredCertificate certificate;
-    if (ReadCertificateFile(place + "/" + name, certificate)) certificates_.push_back(std::move(certificate));
+    const std::string path = place + "/" + name;
+    if (const std::optional<std::string> bytes = TakeFile(path))
+      for (StoredCertificate& certificate : CertificatesIn(*bytes, path)) certificates_.push_back(std::move(certificate));
   }
 }
 
 void CertificateStore::Remove(const StoredCertificate& certificate) {
   try {
-    platform::Kill(certificate.file);
+    const std::optional<std::string> bytes = TakeFile(certificate.file);
+    if (!bytes) return;  // gone already (another read took it), or no longer the user's
+    std::string rest;
+    bool found = false, others = false;
+    for (const StoredCertificate& held : CertificatesIn(*bytes, certificate.file)) {
+      if (held.der == certificate.der) {
+        found = true;
+      } else {
+        rest += PemOf(held.der);
+        others = true;
+      }
+    }
+    if (!found) return;
+    if (others)
+      platform::WriteFileAtomically(certificate.file, rest, 0600);
+    else
+      platform::Kill(certificate.file);
   } catch (platform::Error& e) {
-    // Gone already (another read took it) is what removal wanted.
+    // Gone meanwhile is what removal wanted.
     if (e.Number == platform::err::kFileNotFound || e.Number == platform::err::kPathNotFound) return;
     e.Source = kRemove;
     throw;

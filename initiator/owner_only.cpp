@@ -1,13 +1,13 @@
 #include "initiator/owner_only.h"
 
 #include "common/log.h"
-#include "platform/files.h"
 
 namespace initiator {
 
-void KeepOwnerOnly(const std::string& path) {
-  if (path.empty()) return;
-  switch (platform::MakeOwnerOnly(path)) {
+platform::OwnerOnly KeepOwnerOnly(const std::string& path) {
+  if (path.empty()) return platform::OwnerOnly::Refused;
+  const platform::OwnerOnly outcome = platform::MakeOwnerOnly(path);
+  switch (outcome) {
     case platform::OwnerOnly::Tightened:
       common::objLog().Writeln("CInitiator: permisos abiertos a otros usuarios, restringidos al propietario: " + path);
       break;
@@ -17,6 +17,7 @@ void KeepOwnerOnly(const std::string& path) {
       break;
     case platform::OwnerOnly::Already: break;
   }
+  return outcome;
 }
 
 }  // namespace initiator

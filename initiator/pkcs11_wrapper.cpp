@@ -41,7 +41,10 @@ void* Wrapper::FromFunctionList(const std::string& function) {
                {"C_FindObjectsInit", reinterpret_cast<void*>(list->C_FindObjectsInit)},
                {"C_FindObjects", reinterpret_cast<void*>(list->C_FindObjects)},
                {"C_FindObjectsFinal", reinterpret_cast<void*>(list->C_FindObjectsFinal)},
-               {"C_GetAttributeValue", reinterpret_cast<void*>(list->C_GetAttributeValue)}};
+               {"C_GetAttributeValue", reinterpret_cast<void*>(list->C_GetAttributeValue)},
+               {"C_GetTokenInfo", reinterpret_cast<void*>(list->C_GetTokenInfo)},
+               {"C_Login", reinterpret_cast<void*>(list->C_Login)},
+               {"C_Logout", reinterpret_cast<void*>(list->C_Logout)}};
   }
   auto found = listed_.find(function);
   return found == listed_.end() ? nullptr : found->second;
@@ -79,18 +82,15 @@ bool Wrapper::getSlot(std::int32_t slot) {
   std::array<CK_SLOT_ID, kSlotCapacity + 1> slots{};
   CK_ULONG count = kSlotCapacity;
   const CK_RV rv = Call("C_GetSlotList", {CallArgument::Byte(CK_TRUE), Ptr(slots.data()), Ptr(&count)});
-  if (rv != CKR_OK) {
-    SetErrorFromRv(rv);
-    return false;
-  }
-  if (count == 0) {
+  if (rv != CKR_OK) SetErrorFromRv(rv);
+  // What the module reported about its slots tells more than its rv.
+  const bool indexTooHigh =
+      slot < 0 || static_cast<CK_ULONG>(slot) >= count || static_cast<CK_ULONG>(slot) > kSlotCapacity;
+  if (count == 0)
     errorCode_ = kNoTokenSlot;
-    return false;
-  }
-  if (slot < 0 || static_cast<CK_ULONG>(slot) >= count || static_cast<CK_ULONG>(slot) > kSlotCapacity) {
+  else if (indexTooHigh)
     errorCode_ = kSlotIndexTooHigh;
-    return false;
-  }
+  if (rv != CKR_OK || indexTooHigh) return false;
   slotId_ = slots[static_cast<std::size_t>(slot)];
   return true;
 }
@@ -111,6 +111,14 @@ void Wrapper::closeSession() {
   Call("C_CloseSession", {Ulong(session_)});
   session_ = 0;
 }
+
+bool Wrapper::login(const std::string& pin) {
+  const CK_RV rv = Call("C_Login", {Ulong(session_), Ulong(CKU_USER), Ptr(pin.data()), Ulong(pin.size())});
+  if (rv != CKR_OK) SetErrorFromRv(rv);
+  return rv == CKR_OK;
+}
+
+void Wrapper::logout() { Call("C_Logout", {Ulong(session_)}); }
 
 unsigned long Wrapper::findObject(const std::string& label) {
   CK_ATTRIBUTE templ[2] = {};
@@ -159,24 +167,60 @@ bool Wrapper::getAttributeValue(unsigned long handle, std::string& buffer, unsig
 
 void Wrapper::finalize() { Call("C_Finalize", {Ptr(nullptr)}); }
 
-std::int16_t Wrapper::getPublicObject(std::int32_t slot, const std::string& object, std::string& buffer) {
+bool Wrapper::InSession(std::int32_t slot, const std::function<void()>& body) {
   errorCode_ = 0;
-  unsigned long length = 0;
-  bool read = false;
-  if (!initialize()) return 0;
+  if (!initialize()) return false;
+  bool opened = false;
   if (getSlot(slot)) {
     if (openSession()) {
-      const unsigned long handle = findObject(object);
-      if (handle != 0)
-        read = getAttributeValue(handle, buffer, length);
-      else
-        errorCode_ = kNoSuchObject;
+      opened = true;
+      body();
       closeSession();
     }
     resetSlot();
   }
   finalize();
+  return opened;
+}
+
+std::int16_t Wrapper::ReadObject(std::int32_t slot, const std::string& object, const std::string* pin,
+                                 std::string& buffer) {
+  unsigned long length = 0;
+  bool read = false;
+  InSession(slot, [&] {
+    if (pin && !login(*pin)) return;
+    const unsigned long handle = findObject(object);
+    if (handle != 0)
+      read = getAttributeValue(handle, buffer, length);
+    else
+      errorCode_ = kNoSuchObject;
+    if (pin) logout();
+  });
   return read ? static_cast<std::int16_t>(length) : 0;
+}
+
+std::int16_t Wrapper::getPublicObject(std::int32_t slot, const std::string& object, std::string& buffer) {
+  return ReadObject(slot, object, nullptr, buffer);
+}
+
+std::int16_t Wrapper::getPrivateObject(std::int32_t slot, const std::string& object, const std::string& pin,
+                                       std::string& buffer) {
+  return ReadObject(slot, object, &pin, buffer);
+}
+
+std::int16_t Wrapper::getSerialNumber(std::int32_t slot, std::string& buffer) {
+  bool read = false;
+  InSession(slot, [&] {
+    CK_TOKEN_INFO info{};
+    const CK_RV rv = Call("C_GetTokenInfo", {Ulong(slotId_), Ptr(&info)});
+    if (rv != CKR_OK) {
+      SetErrorFromRv(rv);
+      return;
+    }
+    buffer.assign(reinterpret_cast<const char*>(info.serialNumber), sizeof info.serialNumber);
+    read = true;
+  });
+  return read ? static_cast<std::int16_t>(sizeof(CK_TOKEN_INFO::serialNumber)) : 0;
 }
 
 }  // namespace initiator

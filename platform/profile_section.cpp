@@ -22,7 +22,7 @@ namespace {
 using fileio::UniqueFd;
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr char kMagic[8] = {'V', 'L', 'M', 'S', 'I', 'D', 'X', '1'};
+constexpr char kMagic[8] = {'V', 'L', 'M', 'S', 'I', 'D', 'X', '2'};
 constexpr std::uint64_t kHeaderSize = 64;
 constexpr std::uint64_t kSlotSize = 16;
 constexpr std::uint64_t kMinSlots = 1024;
@@ -31,11 +31,12 @@ constexpr std::size_t kChunk = 4096;
 using text::EqualNoCase;
 using text::Trim;
 
-// FNV-1a over the name without regard to case; never 0, which marks a free slot.
+// FNV-1a over the name without regard to case (the same folding as
+// EqualNoCase); never 0, which marks a free slot.
 std::uint64_t HashOf(std::string_view name) {
   std::uint64_t h = 1469598103934665603ull;
-  for (char c : name) {
-    h ^= static_cast<unsigned char>(text::FoldAscii(c));
+  for (char c : text::FoldCase(name)) {
+    h ^= static_cast<unsigned char>(c);
     h *= 1099511628211ull;
   }
   return h == 0 ? 1 : h;
@@ -203,9 +204,7 @@ class SectionIndex {
       std::size_t nl = text.find('\n', pos);
       std::size_t end = nl == std::string::npos ? text.size() : nl;
       if (auto name = SectionOpenedBy(std::string_view(text).substr(pos, end - pos))) {
-        std::string folded(*name);
-        for (char& c : folded) c = text::FoldAscii(c);
-        if (seen.insert(folded).second) entries.emplace_back(HashOf(*name), pos);
+        if (seen.insert(text::FoldCase(*name)).second) entries.emplace_back(HashOf(*name), pos);
       }
       pos = end + 1;
     }

@@ -1,6 +1,6 @@
 // Small text routines of the platform layer. Names and keys are compared with
-// ASCII case folding, never the process locale: under a Turkish locale
-// tolower('I') is not 'i', and a member or key would stop matching.
+// Unicode's simple case folding, never the process locale: under a Turkish
+// locale tolower('I') is not 'i', and a member or key would stop matching.
 #pragma once
 
 #include <cstddef>
@@ -19,12 +19,16 @@ constexpr char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<cha
 std::string LowerAscii(std::string_view s);
 std::string UpperAscii(std::string_view s);
 
-constexpr bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
-}
+// UTF-8 text with every character replaced by its simple case folding
+// (Unicode's CaseFolding.txt, status C and S), the same in every locale:
+// "ŁÓDŹ" gives "łódź", "Ñ" "ñ", while "İ" stays, having no simple folding.
+// Bytes that are not valid UTF-8 stay as they are.
+std::string FoldCase(std::string_view s);
+
+// Equal without regard to letter case: the same text after FoldCase. The one
+// comparison of keys and names everywhere (collections, INI sections and keys,
+// member names).
+bool EqualNoCase(std::string_view a, std::string_view b);
 
 constexpr std::string_view Trim(std::string_view s, std::string_view blanks = kProfileBlanks) {
   const auto first = s.find_first_not_of(blanks);

@@ -7,7 +7,7 @@ packages=(
   # build, tests, benchmarks
   cmake g++ clang make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   # modules
-  libxml2-dev libxml2-utils libcurl4-openssl-dev libssl-dev libp11-kit-dev libffi-dev
+  libxml2-dev libxml2-utils libcurl4-openssl-dev libssl-dev libp11-kit-dev libffi-dev libicu-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 libstb-dev zlib1g-dev
   # front end and test service
   qt6-base-dev fonts-dejavu-core libcpp-httplib-dev

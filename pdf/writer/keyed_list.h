@@ -44,7 +44,7 @@ class KeyedList {
   }
 
   Ref Find(std::string_view key) const {
-    auto it = keys_.find(platform::text::LowerAscii(key));
+    auto it = keys_.find(platform::text::FoldCase(key));
     return it == keys_.end() ? nullptr : items_[it->second];
   }
   const std::vector<Ref>& Items() const { return items_; }
@@ -61,7 +61,7 @@ class KeyedList {
   // the key is already held.
   bool Append(Ref item, std::string_view key = {}) {
     if (!key.empty()) {
-      if (!keys_.emplace(platform::text::LowerAscii(key), items_.size()).second) return false;
+      if (!keys_.emplace(platform::text::FoldCase(key), items_.size()).second) return false;
     }
     items_.push_back(std::move(item));
     return true;

@@ -2,10 +2,17 @@
 
 #include <filesystem>
 
+#include "common/error_list.h"
 #include "initiator/card.h"
 #include "platform/module.h"
 
 namespace cardtest {
+
+std::string LastListedSource() {
+  const auto list = common::objError().Errores();
+  if (list->Count() == 0) return "(nothing listed)";
+  return list->Item(list->Count()).As<common::CErrorItem>()->Source();
+}
 
 CardFolder::CardFolder() : keys_(CardKeys(Store(), SoftHsm::Module())) {
   platform::OverrideModuleFolder(folder_.Path());

@@ -14,6 +14,10 @@
 
 namespace cardtest {
 
+// The source of the last error in the thread's error list, where the card
+// readers' handler registers what it also copies into the caller's item.
+std::string LastListedSource();
+
 // A module folder of its own for the card classes linked into the test, with
 // a certificate store folder inside it.
 class CardFolder : public ::testing::Test {

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include <ostream>
 
 #include <gtest/gtest.h>
 
 #include "card_fixture.h"
+#include "initiator/cert_store.h"
 #include "platform/hooks.h"
 
 namespace cardtest {
@@ -38,6 +40,19 @@ class CertificateWait : public CardFolder {
   void SetWait(int seconds) {
     keys_["InsercionTarjetaTimeOut"] = std::to_string(seconds);
     SetKeys(keys_);
+  }
+  // A pump that drops `first` as "a.pem" on its first pass and `later` as
+  // "b.pem" right after the look that took the first.
+  std::function<void()> AroundTheFirstLook(std::string first, std::string later, bool& droppedLater) {
+    return [this, first, later, &droppedLater, droppedFirst = false]() mutable {
+      if (!droppedFirst) {
+        Drop(first, "a.pem");
+        droppedFirst = true;
+      } else if (!droppedLater && !fs::exists(StoreFile("a.pem"))) {
+        Drop(later, "b.pem");
+        droppedLater = true;
+      }
+    };
   }
   void ExpectTimedOut(const Read& read) {
     EXPECT_FALSE(read.result);
@@ -112,6 +127,26 @@ TEST_F(CertificateWait, TimesOutWith32018RunningThePumpAndSleeping) {
   EXPECT_EQ(testsupport::ModeOf(folder_ / "made/My"), 0700u);
 }
 
+// The time-out seen from above, without a timed assertion: once a pass of
+// the pump has ended past the rounded time-out, counted from the first pass
+// (which comes after the wait's start), the wait's next clock reading is past
+// it too, so at most one more pass may follow.
+TEST_F(CertificateWait, StopsOnThePassAfterTheTimeOutIsReached) {
+  SetWait(3);  // rounded: 2.5 s and a little
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> first;
+  int passesAfterTheTimeOut = 0;
+  bool timedOut = false;
+  PumpScope pump([&] {
+    if (!first) first = Clock::now();
+    if (timedOut) ++passesAfterTheTimeOut;
+    timedOut = timedOut || Clock::now() - *first > std::chrono::milliseconds(2501);
+  });
+  ExpectTimedOut(ReadCard());
+  EXPECT_TRUE(timedOut);
+  EXPECT_LE(passesAfterTheTimeOut, 1);
+}
+
 TEST_F(CertificateWait, AWaitOfZeroFailsAtOnceWithoutLookingIntoTheStore) {
   keys_["AlmacenCertificados"] = folder_ / "never";
   SetWait(0);
@@ -152,28 +187,54 @@ INSTANTIATE_TEST_SUITE_P(
                       IssuerCase{"KeyWithCapitalsNeverMatches", "Velmora Tarjeta CA", "Velmora", "", false},
                       IssuerCase{"SecondKey", "Segunda Autoridad", "velmora", "segunda", true},
                       IssuerCase{"BothKeysEmpty", "Velmora Tarjeta CA", "", "", false},
-                      IssuerCase{"AccentedIssuerInLowerCase", "ÁREA DE SALUD", "área", "", true}),
+                      IssuerCase{"AccentedIssuerInLowerCase", "ÁREA DE SALUD", "área", "", true},
+                      IssuerCase{"LatinExtendedIssuerInLowerCase", "ŁÓDŹ KARTA ZDROWIA", "łódź", "", true},
+                      IssuerCase{"GreekIssuerInLowerCase", "ΚΑΡΤΑ ΥΓΕΙΑΣ", "υγεια", "", true},
+                      IssuerCase{"LatinExtendedKeyWithCapitals", "ŁÓDŹ KARTA ZDROWIA", "Łódź", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CertificateWait, SecondLookTakesACardOfTheFirstIssuerThatArrivedMeanwhile) {
   const std::string first = maker_.Make(kCardSubject, kIssuer);
   const std::string second = maker_.Make("/C=ES/CN=OTHER HOLDER -TIS 0099999", kIssuer);
-  bool droppedFirst = false, droppedSecond = false;
-  PumpScope pump([&] {
-    if (!droppedFirst) {
-      Drop(first, "a.pem");
-      droppedFirst = true;
-    } else if (!droppedSecond && !fs::exists(StoreFile("a.pem"))) {
-      Drop(second, "b.pem");  // right after the look that took the first
-      droppedSecond = true;
-    }
-  });
+  bool droppedSecond = false;
+  PumpScope pump(AroundTheFirstLook(first, second, droppedSecond));
   const Read read = ReadCard();
   EXPECT_TRUE(read.result);
   EXPECT_EQ(read.argument->TIS(), "0099999");
   EXPECT_EQ(read.argument->TitularTarjeta(), "OTHER HOLDER -TIS 0099999");
   EXPECT_TRUE(fs::exists(StoreFile("b.pem")));  // the second look removes nothing
 }
+
+// The second look heeds the first issuer key only: a card of the second
+// key's issuer that arrives after the first look is not taken.
+struct SecondLookCase {
+  const char* name;
+  std::string laterIssuer;
+  std::string tis;  // what the read gives
+};
+void PrintTo(const SecondLookCase& c, std::ostream* out) { *out << c.name; }
+
+class SecondLookKey : public CertificateWait, public ::testing::WithParamInterface<SecondLookCase> {};
+
+TEST_P(SecondLookKey, IsTheFirstKeyAlone) {
+  keys_["CertIssuerSimpleName"] = "velmora";
+  keys_["CertIssuerSimpleName4"] = "segunda";
+  SetKeys(keys_);
+  const std::string first = maker_.Make(kCardSubject, "Segunda Autoridad");  // taken by the second key
+  const std::string later = maker_.Make("/C=ES/CN=LATER HOLDER -TIS 0099999", GetParam().laterIssuer);
+  bool droppedLater = false;
+  PumpScope pump(AroundTheFirstLook(first, later, droppedLater));
+  const Read read = ReadCard();
+  EXPECT_TRUE(read.result);
+  EXPECT_TRUE(droppedLater);
+  EXPECT_EQ(read.argument->TIS(), GetParam().tis);
+  EXPECT_TRUE(fs::exists(StoreFile("b.pem")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SecondLookKey,
+                         ::testing::Values(SecondLookCase{"FirstKeysIssuerTaken", "Velmora Tarjeta CA", "0099999"},
+                                           SecondLookCase{"SecondKeysIssuerIgnored", "Segunda Autoridad", "0012345"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CertificateWait, TheLastCertificateThatYieldsANumberWins) {
   Drop(maker_.Make(kCardSubject, kIssuer), "1.pem");
@@ -186,6 +247,21 @@ TEST_F(CertificateWait, TheLastCertificateThatYieldsANumberWins) {
   EXPECT_FALSE(fs::exists(StoreFile("1.pem")));
   EXPECT_FALSE(fs::exists(StoreFile("2.pem")));
   EXPECT_TRUE(fs::exists(StoreFile("0.txt")));
+}
+
+// A card's certificate stored after its authority's in one PEM file: the card
+// is found and taken out of the file, the authority's certificate stays.
+TEST_F(CertificateWait, ACardAfterItsAuthorityInOneFileIsTakenAndTheAuthorityKept) {
+  const std::string authority = testsupport::ReadFile(maker_.Make("/CN=Autoridad Regional", kIssuer));
+  const std::string card = testsupport::ReadFile(maker_.Make(kCardSubject, kIssuer));
+  testsupport::WriteFile(StoreFile("chain.pem"), authority + card);
+  const Read read = ReadCard();
+  EXPECT_TRUE(read.result);
+  EXPECT_EQ(read.argument->TIS(), "0012345");
+  const std::vector<initiator::StoredCertificate> left = initiator::ReadCertificateFile(StoreFile("chain.pem"));
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].subjectSimpleName, "Autoridad Regional");
+  EXPECT_EQ(testsupport::ModeOf(StoreFile("chain.pem")), 0600u);
 }
 
 // Subjects the settings cannot read, or that hold text that is not plain.
@@ -207,6 +283,9 @@ TEST_P(UnreadableSubject, FailsTheReadOrIsNotTaken) {
   const Read read = ReadCard();
   EXPECT_FALSE(read.result);
   EXPECT_EQ(read.error->Number(), GetParam().error == 0 ? 32018 : GetParam().error);
+  // The platform's errors name the module, in the item as in the thread's list.
+  EXPECT_EQ(read.error->Source(), GetParam().error == 0 ? "GetCardData" : "Initiator");
+  EXPECT_EQ(read.error->Source(), LastListedSource());
   EXPECT_EQ(read.argument->TIS(), "");
   EXPECT_TRUE(fs::exists(StoreFile("card.pem")));
 }
@@ -226,6 +305,8 @@ TEST_F(CertificateWait, AMissingNumberSettingIsATypeMismatch) {
   const Read read = ReadCard();
   EXPECT_FALSE(read.result);
   EXPECT_EQ(read.error->Number(), 13);
+  EXPECT_EQ(read.error->Source(), "Initiator");
+  EXPECT_EQ(read.error->Source(), LastListedSource());
 }
 
 TEST_F(CertificateWait, AStoreThatCannotBeOpenedFailsTheRead) {

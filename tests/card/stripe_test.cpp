@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "card_fixture.h"
 #include "card_peers.h"
 #include "common/error_item.h"
 #include "initiator/argument.h"
@@ -45,6 +46,10 @@ TEST_P(StripeRead, CutsNumberAndHolderOutOfTheText) {
   EXPECT_EQ(error->Number(), c.error);
   if (c.error == 0) {
     EXPECT_EQ(error->Source(), "");
+  } else {
+    // The platform's errors name the module, in the item as in the thread's list.
+    EXPECT_EQ(error->Source(), "Initiator");
+    EXPECT_EQ(error->Source(), LastListedSource());
   }
   EXPECT_EQ(argument->TIS(), c.tis);
   EXPECT_EQ(argument->TitularTarjeta(), c.holder);
@@ -65,6 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
         Stripe{"Plain", "%B^0012345^SURNAME  GIVEN/NAME?;4902", false, true, 0, "0012345", "SURNAME GIVEN/NAME"},
         Stripe{"QuitarCeros", "%B^0012345^SURNAME  GIVEN/NAME?", true, true, 0, "12345", "SURNAME GIVEN/NAME"},
         Stripe{"QuitarCerosOnLetters", "%B^00A12^NAME?", true, false, 13, "", ""},
+        // Card numbers run to eight digits and more: a 32-bit conversion.
+        Stripe{"QuitarCerosEightDigits", "%B^0087654321^NAME?", true, true, 0, "87654321", "NAME"},
+        Stripe{"QuitarCerosJustAbove16Bits", "%B^0032768^NAME?", true, true, 0, "32768", "NAME"},
+        Stripe{"QuitarCerosLargest32Bit", "%B^2147483647^NAME?", true, true, 0, "2147483647", "NAME"},
+        Stripe{"QuitarCerosPast32BitsOverflows", "%B^2147483648^NAME?", true, false, 6, "", ""},
         Stripe{"DeadKeySecondSeparator", "%B^0012345\xC3\x82NA  LOPEZ?", false, true, 0, "0012345", "ANA LOPEZ"},
         Stripe{"DeadKeyFirstSeparator", "%B\xC3\x8A" "0012345^NAME?", false, true, 0, "E0012345", "NAME"},
         Stripe{"SmallAccentedLetterIsNoDeadKey", "%B^0012345\xC3\xA2NA?", false, false, 0, "", ""},

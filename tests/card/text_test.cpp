@@ -8,6 +8,7 @@
 #include "error_of.h"
 #include "initiator/card_text.h"
 #include "initiator/cert_store.h"
+#include "platform/text.h"
 
 namespace cardtest {
 namespace {
@@ -51,8 +52,9 @@ TEST(CertificateNames, AreWrittenAsTheStoreWritesThem) {
   const std::string file = maker.Make(
       "/C=ES/ST=Madrid/O=Servicio de Salud/OU=Tarjeta, sanitaria/CN=JOSÉ NÚÑEZ - TIS 0012345/emailAddress=j@x.es",
       "Velmora CA");
-  initiator::StoredCertificate certificate;
-  ASSERT_TRUE(initiator::ReadCertificateFile(file, certificate));
+  const std::vector<initiator::StoredCertificate> read = initiator::ReadCertificateFile(file);
+  ASSERT_EQ(read.size(), 1u);
+  const initiator::StoredCertificate& certificate = read[0];
   EXPECT_EQ(certificate.subjectName,
             "E=j@x.es, CN=JOSÉ NÚÑEZ - TIS 0012345, OU=\"Tarjeta, sanitaria\", O=Servicio de Salud, S=Madrid, C=ES");
   EXPECT_EQ(certificate.subjectSimpleName, "JOSÉ NÚÑEZ - TIS 0012345");
@@ -61,8 +63,25 @@ TEST(CertificateNames, AreWrittenAsTheStoreWritesThem) {
 
   testsupport::TempFolder folder;
   testsupport::WriteFile(folder / "x.pem", "-----BEGIN CERTIFICATE-----\nnot one\n-----END CERTIFICATE-----\n");
-  EXPECT_FALSE(initiator::ReadCertificateFile(folder / "x.pem", certificate));
-  EXPECT_FALSE(initiator::ReadCertificateFile(folder / "missing.pem", certificate));
+  EXPECT_TRUE(initiator::ReadCertificateFile(folder / "x.pem").empty());
+  EXPECT_TRUE(initiator::ReadCertificateFile(folder / "missing.pem").empty());
+}
+
+// A PEM file holding the card's certificate after its authority's, with a
+// key block between them: every certificate is read, in the file's order.
+TEST(CertificateNames, EveryCertificateOfAPemFileIsRead) {
+  CertificateMaker maker;
+  testsupport::TempFolder folder;
+  const std::string chain = testsupport::ReadFile(maker.Make("/CN=Velmora Tarjeta CA", "Velmora Raiz")) +
+                            "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n" +
+                            testsupport::ReadFile(maker.Make("/CN=HOLDER -TIS 0012345", "Velmora Tarjeta CA"));
+  testsupport::WriteFile(folder / "chain.pem", chain);
+  const std::vector<initiator::StoredCertificate> read = initiator::ReadCertificateFile(folder / "chain.pem");
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].subjectSimpleName, "Velmora Tarjeta CA");
+  EXPECT_EQ(read[1].subjectSimpleName, "HOLDER -TIS 0012345");
+  EXPECT_EQ(read[1].file, folder / "chain.pem");
+  EXPECT_NE(read[0].der, read[1].der);
 }
 
 TEST(CardText, ControlCharactersAndMalformedTextAreRefused) {
@@ -71,7 +90,7 @@ TEST(CardText, ControlCharactersAndMalformedTextAreRefused) {
     EXPECT_TRUE(initiator::HasControlCharacter(bad)) << "byte text of length " << std::string(bad).size();
   EXPECT_EQ(initiator::BytesToText("A\x80\xD1"), "A€Ñ");
   EXPECT_TRUE(initiator::HasControlCharacter(initiator::BytesToText("\x81")));
-  EXPECT_EQ(initiator::LowerCase("ÁREA ÑU Ü×Z"), "área ñu ü×z");
+  EXPECT_EQ(platform::text::FoldCase("ÁREA ÑU Ü×Z"), "área ñu ü×z");
 }
 
 TEST(CardText, BooleanSettings) {

@@ -92,17 +92,9 @@ TEST_F(CardReadTest, CertificateArrivingDuringTheWaitFillsThePatientWhileCommand
   const std::string store = env.CertificateStore();
 
   int busySamples = 0, maxBusyValue = -1;
-  bool closeRefused = false, readerLocked = false;
-  QTimer sampler;
-  QObject::connect(&sampler, &QTimer::timeout, [&] {
-    if (!LibraryCallScope::Active()) return;
-    if (window.prgBusy()->isVisible() && window.tmrProgress()->isActive()) ++busySamples;
-    maxBusyValue = std::max(maxBusyValue, window.prgBusy()->value());
-    readerLocked = window.txtNombre()->isReadOnly() && window.txtTIS()->isReadOnly();
-  });
-  sampler.start(50);
-  QTimer::singleShot(900, [&] {
-    // Every command tried during the read: none may run.
+  bool closeRefused = false, readerLocked = false, commandsTried = false, dropped = false;
+  // Every command tried during the read: none may run.
+  auto tryEveryCommand = [&] {
     QTest::mouseClick(window.imgTarjeta2(), Qt::LeftButton);
     QTest::mouseClick(window.imgTarjeta(), Qt::LeftButton);
     QTest::mouseClick(window.lblSalir(), Qt::LeftButton);
@@ -110,8 +102,23 @@ TEST_F(CardReadTest, CertificateArrivingDuringTheWaitFillsThePatientWhileCommand
     QCloseEvent close;
     QApplication::sendEvent(&window, &close);
     closeRefused = !close.isAccepted() && window.isVisible();
+    commandsTried = true;
+  };
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    if (!LibraryCallScope::Active()) return;
+    if (window.prgBusy()->isVisible() && window.tmrProgress()->isActive()) ++busySamples;
+    maxBusyValue = std::max(maxBusyValue, window.prgBusy()->value());
+    readerLocked = window.txtNombre()->isReadOnly() && window.txtTIS()->isReadOnly();
+    if (!commandsTried) {
+      tryEveryCommand();
+    } else if (!dropped && busySamples > 5 && maxBusyValue >= 10) {
+      // The card arrives once everything the test watches has been seen.
+      std::filesystem::copy_file(certificate, store + "/card.pem");
+      dropped = true;
+    }
   });
-  QTimer::singleShot(2200, [&] { std::filesystem::copy_file(certificate, store + "/card.pem"); });
+  sampler.start(50);
 
   ClickCard();
   sampler.stop();

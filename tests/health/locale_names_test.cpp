@@ -1,12 +1,15 @@
-// Member names, ProgIDs and INI sections and keys are compared without
-// regard to case the ASCII way, whatever locale the process has chosen: under
-// Turkish rules "I" and "i" are not each other's case.
+// Member names, ProgIDs, collection keys and INI sections and keys are
+// compared without regard to case by Unicode's simple case folding, whatever
+// locale the process has chosen: under Turkish rules "I" and "i" are not each
+// other's case.
 #include <gtest/gtest.h>
 
 #include <cctype>
 
 #include "platform/automation.h"
+#include "platform/collection.h"
 #include "platform/profile.h"
+#include "platform/profile_section.h"
 #include "tests/support/scoped_locale.h"
 #include "tests/support/temp_app.h"
 
@@ -54,6 +57,38 @@ TEST(LocaleFreeNames, IniSectionsAndKeysAreFoundUnderTurkishRules) {
   EXPECT_TRUE(platform::WriteProfileString(ini, "CONFIGURACION", "SERVICIO", "http://t"));
   EXPECT_EQ(platform::GetProfileString(ini, "Configuracion", "Servicio"), "http://t");
   EXPECT_EQ(testsupport::ReadFile(ini).find("SERVICIO"), std::string::npos);  // replaced in place
+}
+
+TEST(LocaleFreeNames, KeysOutsideAsciiAreFoundInEveryCaseUnderTurkishRules) {
+  testsupport::TempFolder folder;
+  const std::string ini = folder / "Interface.ini";
+  testsupport::WriteFile(ini, "[Łódź]\r\nÑandú=1\r\nÍndice=2\r\n");
+  testsupport::ScopedLocale turkish(testsupport::kTurkishLocale);
+  EXPECT_EQ(platform::GetProfileString(ini, "łÓDŹ", "ñANDÚ"), "1");
+  EXPECT_EQ(platform::GetProfileString(ini, "ŁÓDŹ", "índice"), "2");
+  EXPECT_TRUE(platform::WriteProfileString(ini, "łódź", "ÑANDÚ", "3"));
+  EXPECT_EQ(platform::GetProfileString(ini, "Łódź", "Ñandú"), "3");
+  EXPECT_EQ(testsupport::ReadFile(ini).find("ÑANDÚ"), std::string::npos);  // replaced in place
+
+  // The indexed sections of the audit trail's files fold names the same way.
+  const std::string indexed = folder / "Auditoria.ini";
+  ASSERT_TRUE(platform::WriteProfileSection(indexed, "Łódź-1", {{"Ñandú", "4"}}));
+  EXPECT_TRUE(platform::HasProfileSection(indexed, "łÓDŹ-1"));
+  EXPECT_EQ(platform::GetProfileSectionString(indexed, "ŁÓDŹ-1", "ñandú"), "4");
+  ASSERT_TRUE(platform::WriteProfileSection(indexed, "łódź-1", {{"ÑANDÚ", "5"}}));
+  EXPECT_EQ(platform::GetProfileSectionString(indexed, "Łódź-1", "Ñandú"), "5");
+  EXPECT_EQ(testsupport::ReadFile(indexed).find("[łódź-1]"), std::string::npos);  // one section
+
+  platform::Collection list;
+  list.Add(platform::Variant("a"), std::string("Índice"));
+  EXPECT_EQ(list.Item(platform::Variant("ÍNDICE")).ToString(), "a");
+  EXPECT_EQ(list.Item(platform::Variant("índice")).ToString(), "a");
+  try {
+    list.Add(platform::Variant("b"), std::string("índice"));
+    ADD_FAILURE() << "a key differing only in case was added";
+  } catch (const platform::Error& e) {
+    EXPECT_EQ(e.Number, 457);
+  }
 }
 
 }  // namespace

@@ -72,6 +72,44 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"Empty", "", "", ""}),
     [](const auto& info) { return info.param.name; });
 
+struct FoldCase {
+  std::string name;
+  std::string text;
+  std::string folded;
+};
+
+void PrintTo(const FoldCase& row, std::ostream* out) { *out << row.name; }
+
+class Folding : public testing::TestWithParam<FoldCase> {};
+
+TEST_P(Folding, FollowsUnicodesSimpleCaseFolding) {
+  EXPECT_EQ(platform::text::FoldCase(GetParam().text), GetParam().folded);
+  EXPECT_TRUE(platform::text::EqualNoCase(GetParam().text, GetParam().folded));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, Folding,
+    testing::Values(FoldCase{"Ascii", "IDPrescripcion-9", "idprescripcion-9"},
+                    FoldCase{"Latin1", "ÁREA ÑU Ü×Z", "área ñu ü×z"},
+                    FoldCase{"LatinExtended", "ŁÓDŹ KARTA", "łódź karta"},
+                    FoldCase{"Greek", "ΣΊΣΥΦΟΣ", "σίσυφοσ"},
+                    FoldCase{"FinalSigmaFoldsToSigma", "ς", "σ"},
+                    FoldCase{"Cyrillic", "ЖЁЛТЫЙ", "жёлтый"},
+                    FoldCase{"CapitalSharpS", "ẞ", "ß"},
+                    FoldCase{"OutsideTheBasicPlane", "𐐀", "𐐨"},
+                    FoldCase{"DottedCapitalIHasNoSimpleFolding", "İ", "İ"},
+                    FoldCase{"DotlessSmallIStays", "ı", "ı"},
+                    FoldCase{"InvalidBytesKept", "A\xFF\xC3" "B", "a\xFF\xC3" "b"},
+                    FoldCase{"Empty", "", ""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Text, EqualNoCaseComparesWholeTexts) {
+  EXPECT_FALSE(platform::text::EqualNoCase("Índice", "Indice"));
+  EXPECT_FALSE(platform::text::EqualNoCase("łódź", "łódźx"));
+  EXPECT_FALSE(platform::text::EqualNoCase("I", "ı"));
+  EXPECT_TRUE(platform::text::EqualNoCase("ÍNDICE", "índice"));
+}
+
 TEST(Text, FoldsOnlyAsciiLetters) {
   EXPECT_EQ(platform::text::LowerAscii("IDPrescripci\xC3\x93n-9"), "idprescripci\xC3\x93n-9");
   EXPECT_EQ(platform::text::UpperAscii("resultresp_\xC3\xB1"), "RESULTRESP_\xC3\xB1");

@@ -15,8 +15,11 @@ class SoftHsm {
   ~SoftHsm();
   SoftHsm(const SoftHsm&) = delete;
   SoftHsm& operator=(const SoftHsm&) = delete;
-  // A public data object (readable without login).
-  void WriteObject(const std::string& label, const std::string& value);
+  // A public data object (readable without login), or a private one (readable
+  // only after logging in with the user PIN).
+  void WriteObject(const std::string& label, const std::string& value, bool isPrivate = false);
+  // The token's serial number as softhsm2-util shows it (16 characters).
+  std::string SerialNumber() const;
   // The PKCS#11 module to load or to name in Interface.ini.
   static std::string Module();
 
