@@ -140,7 +140,17 @@ std::string Node::namespaceURI() const {
   return ns ? Str(ns->href) : std::string();
 }
 
-std::string Node::text() const { return node_ ? TakeString(xmlNodeGetContent(AsNode(node_))) : std::string(); }
+std::string Node::text() const {
+  if (!node_) return {};
+  // Most values are an element holding one text: read it where it stands.
+  const xmlNode* n = AsNode(node_);
+  if (n->type == XML_ELEMENT_NODE) {
+    const xmlNode* only = n->children;
+    if (only == nullptr) return {};
+    if (only->next == nullptr && only->type == XML_TEXT_NODE) return Str(only->content);
+  }
+  return TakeString(xmlNodeGetContent(AsNode(node_)));
+}
 
 std::string Node::nodeTypedValue() const { return text(); }
 

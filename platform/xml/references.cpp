@@ -2,8 +2,8 @@
 
 #include <libxml/tree.h>
 
+#include <cstring>
 #include <functional>
-#include <vector>
 
 #include "platform/error.h"
 #include "platform/text.h"
@@ -14,6 +14,8 @@ namespace {
 
 using text::EqualNoCase;
 using text::FoldAscii;
+
+constexpr const char* kSource = "References";
 
 std::string_view View(const xmlChar* s) {
   return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
@@ -30,8 +32,57 @@ bool IsElementNamed(const xmlNode* n, std::string_view name) {
   return n->type == XML_ELEMENT_NODE && EqualNoCase(View(n->name), name);
 }
 
+// The last href of an element, as it stands.
+std::string_view HrefOf(const xmlNode* n) {
+  std::string_view value;
+  if (n && n->type == XML_ELEMENT_NODE)
+    for (const xmlAttr* a = n->properties; a; a = a->next)
+      if (EqualNoCase(View(a->name), "href")) value = AttributeText(a);
+  return value;
+}
+
 // A chain of references longer than this is taken for a loop.
 constexpr int kMaxChain = 64;
+
+// An id quoted in an error text: hostile answers may send anything.
+std::string Quoted(std::string_view id) {
+  constexpr std::size_t kShown = 64;
+  std::string out = "'";
+  for (char c : id.substr(0, kShown)) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+  return out + (id.size() > kShown ? "...'" : "'");
+}
+
+[[noreturn]] void RaiseDuplicate(std::string_view id) {
+  Raise(err::kDuplicateKey, kSource,
+        "La respuesta repite el identificador de referencia " + Quoted(id) + ": no se lee");
+}
+
+[[noreturn]] void RaiseSpent(std::size_t budget) {
+  Raise(err::kOutOfMemory, kSource,
+        "La respuesta se expande por sus referencias a más de " + std::to_string(budget >> 20) +
+            " MiB de texto: no se lee");
+}
+
+// The size `element` would take written inline: tags and text, the tags
+// counted by name alone (a lower bound, so nothing an answer could hold
+// inline is ever refused). The walk stops once it passes `limit`.
+std::size_t InlineSize(const xmlNode* element, std::size_t limit) {
+  std::size_t size = 0;
+  const xmlNode* n = element;
+  while (true) {
+    if (n->type == XML_ELEMENT_NODE) size += 2 * std::strlen(reinterpret_cast<const char*>(n->name)) + 5;
+    else if (n->content && (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE))
+      size += std::strlen(reinterpret_cast<const char*>(n->content));
+    if (size > limit) return size;
+    if (n->type == XML_ELEMENT_NODE && n->children) {
+      n = n->children;
+      continue;
+    }
+    while (n != element && n->next == nullptr) n = n->parent;
+    if (n == element) return size;
+    n = n->next;
+  }
+}
 
 }  // namespace
 
@@ -51,13 +102,8 @@ bool References::NoCaseEqual::operator()(std::string_view a, std::string_view b)
   return EqualNoCase(a, b);
 }
 
-References::References(const Document& message, Preference preferred) : tree_(message.state_->tree) {
-  struct Found {
-    std::string_view id;
-    xmlNode* node;
-    bool preferred;
-  };
-  std::vector<Found> found;
+References::References(const Document& message, std::size_t budget)
+    : tree_(message.state_->tree), budget_(budget) {
   for (xmlNode* envelope = tree_->doc->children; envelope; envelope = envelope->next) {
     if (!IsElementNamed(envelope, "Envelope")) continue;
     for (xmlNode* body = envelope->children; body; body = body->next) {
@@ -69,7 +115,7 @@ References::References(const Document& message, Preference preferred) : tree_(me
           for (const xmlAttr* a = n->properties; a; a = a->next) {
             if (!EqualNoCase(View(a->name), "id")) continue;
             const std::string_view id = AttributeText(a);
-            found.push_back({id, n, !preferred || preferred({View(n->name), id, n->parent == body})});
+            if (!byId_.try_emplace(id, n).second) RaiseDuplicate(id);
           }
           if (n->children) {
             n = n->children;
@@ -81,40 +127,42 @@ References::References(const Document& message, Preference preferred) : tree_(me
       }
     }
   }
-  byId_.reserve(found.size());
-  for (const Found& f : found) {
-    auto [it, added] = byId_.try_emplace(f.id, Entry{f.node, f.preferred});
-    if (added || !f.preferred) continue;
-    if (!it->second.preferred) it->second = Entry{f.node, true};
-    else if (duplicate_.empty()) duplicate_ = std::string(f.id);
-  }
 }
 
 Node References::Find(std::string_view id) const {
   auto it = byId_.find(id);
-  return it == byId_.end() ? Node() : Node(tree_, it->second.node);
+  if (it == byId_.end() || it->first != id) return Node();
+  return Node(tree_, it->second);
 }
 
-Node References::Resolve(const Node& node) const {
-  Node current = node;
+Node References::Follow(const Node& node) const {
+  const auto* current = static_cast<const xmlNode*>(node.node_);
   for (int step = 0; step < kMaxChain; ++step) {
-    std::string key = Href(current);
-    if (key.empty()) return current;
-    std::erase(key, '#');
-    Node target = Find(key);
-    if (!target) Raise(err::kInvalidProcedureCall);
-    current = target;
+    const std::string_view href = HrefOf(current);
+    if (href.empty()) return current == node.node_ ? node : Node(tree_, const_cast<xmlNode*>(current));
+    if (href.front() != '#') Raise(err::kInvalidProcedureCall);
+    auto it = byId_.find(href.substr(1));
+    if (it == byId_.end() || it->first != href.substr(1)) Raise(err::kInvalidProcedureCall);
+    current = static_cast<const xmlNode*>(it->second);
   }
   Raise(err::kInvalidProcedureCall);
 }
 
-std::string Href(const Node& node) {
-  const auto* n = static_cast<const xmlNode*>(node.node_);
-  if (!n || n->type != XML_ELEMENT_NODE) return {};
-  std::string_view value;
-  for (const xmlAttr* a = n->properties; a; a = a->next)
-    if (EqualNoCase(View(a->name), "href")) value = AttributeText(a);
-  return std::string(value);
+void References::Charge(const Node& element) const {
+  const auto* n = static_cast<const xmlNode*>(element.node_);
+  if (!n) return;
+  const std::size_t left = budget_ - spent_;
+  const std::size_t size = InlineSize(n, left);
+  if (size > left) RaiseSpent(budget_);
+  spent_ += size;
 }
+
+Node References::Resolve(const Node& node) const {
+  Node target = Follow(node);
+  if (target.node_ != node.node_) Charge(target);
+  return target;
+}
+
+std::string Href(const Node& node) { return std::string(HrefOf(static_cast<const xmlNode*>(node.node_))); }
 
 }  // namespace platform::xml
