@@ -52,15 +52,17 @@ Document::Document(std::shared_ptr<Tree> tree) : state_(std::make_shared<Documen
 }
 
 bool Document::loadXML(std::string_view text) {
-  xmlDocPtr doc = detail::ParseText(text, state_->parseError);
-  state_->tree = doc ? std::make_shared<Tree>(doc) : detail::NewEmptyTree();
-  return doc != nullptr;
+  std::shared_ptr<Tree> parsed = detail::ParseText(text, state_->parseError);
+  const bool loaded = parsed != nullptr;
+  state_->tree = loaded ? std::move(parsed) : detail::NewEmptyTree();
+  return loaded;
 }
 
 bool Document::Load(const std::string& path) {
-  xmlDocPtr doc = detail::ParseFile(path, state_->parseError);
-  state_->tree = doc ? std::make_shared<Tree>(doc) : detail::NewEmptyTree();
-  return doc != nullptr;
+  std::shared_ptr<Tree> parsed = detail::ParseFile(path, state_->parseError);
+  const bool loaded = parsed != nullptr;
+  state_->tree = loaded ? std::move(parsed) : detail::NewEmptyTree();
+  return loaded;
 }
 
 void Document::Save(const std::string& path) const {

@@ -3,7 +3,6 @@
 #include <libxml/tree.h>
 
 #include <cstring>
-#include <functional>
 
 #include "platform/error.h"
 #include "platform/text.h"
@@ -13,7 +12,6 @@ namespace platform::xml {
 namespace {
 
 using text::EqualNoCase;
-using text::FoldAscii;
 
 constexpr const char* kSource = "References";
 
@@ -26,10 +24,6 @@ std::string_view AttributeText(const xmlAttr* a) {
   const xmlNode* text = a->children;
   if (text && text->type == XML_TEXT_NODE && text->next == nullptr) return View(text->content);
   return {};
-}
-
-bool IsElementNamed(const xmlNode* n, std::string_view name) {
-  return n->type == XML_ELEMENT_NODE && EqualNoCase(View(n->name), name);
 }
 
 // The last href of an element, as it stands.
@@ -86,53 +80,16 @@ std::size_t InlineSize(const xmlNode* element, std::size_t limit) {
 
 }  // namespace
 
-std::size_t References::NoCaseHash::operator()(std::string_view s) const noexcept {
-  // Ids are short: fold them into a small buffer and use the library's hash.
-  char folded[64];
-  if (s.size() > sizeof folded) {
-    std::string longer(s);
-    for (char& c : longer) c = FoldAscii(c);
-    return std::hash<std::string>()(longer);
-  }
-  for (std::size_t i = 0; i < s.size(); ++i) folded[i] = FoldAscii(s[i]);
-  return std::hash<std::string_view>()(std::string_view(folded, s.size()));
-}
-
-bool References::NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-  return EqualNoCase(a, b);
-}
-
 References::References(const Document& message, std::size_t budget)
-    : tree_(message.state_->tree), budget_(budget) {
-  for (xmlNode* envelope = tree_->doc->children; envelope; envelope = envelope->next) {
-    if (!IsElementNamed(envelope, "Envelope")) continue;
-    for (xmlNode* body = envelope->children; body; body = body->next) {
-      if (!IsElementNamed(body, "Body")) continue;
-      // Every element below the Body, depth first, without recursion.
-      xmlNode* n = body->children;
-      while (n && n != body) {
-        if (n->type == XML_ELEMENT_NODE) {
-          for (const xmlAttr* a = n->properties; a; a = a->next) {
-            if (!EqualNoCase(View(a->name), "id")) continue;
-            const std::string_view id = AttributeText(a);
-            if (!byId_.try_emplace(id, n).second) RaiseDuplicate(id);
-          }
-          if (n->children) {
-            n = n->children;
-            continue;
-          }
-        }
-        while (n != body && n->next == nullptr) n = n->parent;
-        if (n != body) n = n->next;
-      }
-    }
-  }
+    : tree_(message.state_->tree), ids_(&tree_->Ids()), budget_(budget) {
+  if (!ids_->Duplicate().empty()) RaiseDuplicate(ids_->Duplicate());
 }
+
+std::size_t References::size() const { return ids_->size(); }
 
 Node References::Find(std::string_view id) const {
-  auto it = byId_.find(id);
-  if (it == byId_.end() || it->first != id) return Node();
-  return Node(tree_, it->second);
+  xmlNode* n = ids_->Find(id);
+  return n ? Node(tree_, n) : Node();
 }
 
 Node References::Follow(const Node& node) const {
@@ -141,9 +98,8 @@ Node References::Follow(const Node& node) const {
     const std::string_view href = HrefOf(current);
     if (href.empty()) return current == node.node_ ? node : Node(tree_, const_cast<xmlNode*>(current));
     if (href.front() != '#') Raise(err::kInvalidProcedureCall);
-    auto it = byId_.find(href.substr(1));
-    if (it == byId_.end() || it->first != href.substr(1)) Raise(err::kInvalidProcedureCall);
-    current = static_cast<const xmlNode*>(it->second);
+    current = ids_->Find(href.substr(1));
+    if (!current) Raise(err::kInvalidProcedureCall);
   }
   Raise(err::kInvalidProcedureCall);
 }

@@ -21,11 +21,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/xml/document.h"
 
 namespace platform::xml {
+
+namespace detail {
+class IdIndex;
+}  // namespace detail
 
 class References {
  public:
@@ -34,8 +37,9 @@ class References {
 
   // Indexes every element under the message's Envelope/Body, at any depth,
   // that carries an attribute whose local name is "id" (letter case
-  // ignored). Raises 457 when an id is present twice. A document that is no
-  // SOAP message gives an empty index.
+  // ignored); the index is built once per document and shared by every
+  // References on it. Raises 457 when an id is present twice. A document
+  // that is no SOAP message gives an empty index.
   explicit References(const Document& message, std::size_t budget = kTextBudget);
 
   // The element with exactly this id; a null node when there is none.
@@ -53,21 +57,13 @@ class References {
   Node Follow(const Node& node) const;
   void Charge(const Node& element) const;
 
-  std::size_t size() const { return byId_.size(); }
+  std::size_t size() const;
   // What the references followed so far have yielded.
   std::size_t spent() const { return spent_; }
 
  private:
-  struct NoCaseHash {
-    std::size_t operator()(std::string_view s) const noexcept;
-  };
-  struct NoCaseEqual {
-    bool operator()(std::string_view a, std::string_view b) const noexcept;
-  };
-  std::shared_ptr<detail::Tree> tree_;  // keeps the indexed nodes (and the keys' text) alive
-  // Keyed without regard to case so that ids differing only in case clash;
-  // Find then asks for the exact id.
-  std::unordered_map<std::string_view, void*, NoCaseHash, NoCaseEqual> byId_;
+  std::shared_ptr<detail::Tree> tree_;  // keeps the indexed nodes alive
+  const detail::IdIndex* ids_;          // the tree's own index, built once per document
   std::size_t budget_;
   mutable std::size_t spent_ = 0;
 };
