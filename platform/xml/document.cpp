@@ -166,6 +166,11 @@ NodeList Node::childNodes() const {
   return NodeList(tree_, Children(AsNode(node_)));
 }
 
+Node Node::firstChild() const {
+  if (!node_ || AsNode(node_)->type == XML_ATTRIBUTE_NODE || AsNode(node_)->children == nullptr) return {};
+  return Node(tree_, AsNode(node_)->children);
+}
+
 NodeList Node::attributes() const {
   std::vector<void*> out;
   if (node_ && AsNode(node_)->type == XML_ELEMENT_NODE)
