@@ -76,14 +76,18 @@ TEST_P(AnswerForms, BatchAnswersReadAsInline) {
   EXPECT_TRUE(accepted->Get("blnCodigoErrorDisp").ToBool());
 }
 
-TEST_P(AnswerForms, QueryAnswersReadAsInline) {
-  RoadApp road(Scenario());
+// A query for one card, through the staged Initiator module.
+platform::ObjectRef Query(const std::string& tis) {
   platform::ObjectRef argument = platform::CreateObject("Initiator.CArgument");
   argument->Put("Usuario", platform::Variant("farm01"));
   argument->Put("Password", platform::Variant("s3cr3t"));
-  argument->Put("TIS", platform::Variant("1111"));
-  platform::ObjectRef result =
-      platform::CreateObject("Initiator.CInitiator")->Call("RecuperarPrescripciones", argument).ToObject();
+  argument->Put("TIS", platform::Variant(tis));
+  return platform::CreateObject("Initiator.CInitiator")->Call("RecuperarPrescripciones", argument).ToObject();
+}
+
+TEST_P(AnswerForms, QueryAnswersReadAsInline) {
+  RoadApp road(Scenario());
+  platform::ObjectRef result = Query("1111");
   EXPECT_TRUE(result->Get("DatosValidos").ToBool());
   std::vector<std::string> rows;
   for (const platform::Variant& v : *result->Get("Registros").As<platform::Collection>()) {
@@ -95,8 +99,7 @@ TEST_P(AnswerForms, QueryAnswersReadAsInline) {
   EXPECT_EQ(rows, (std::vector<std::string>{"20240001|2024/03/01|650671|2|1|0", "20240002|2024/03/02|650672|1|0|1"}));
 
   // The service's error code and text by reference too.
-  argument->Put("TIS", platform::Variant("2222"));
-  result = platform::CreateObject("Initiator.CInitiator")->Call("RecuperarPrescripciones", argument).ToObject();
+  result = Query("2222");
   EXPECT_FALSE(result->Get("DatosValidos").ToBool());
   EXPECT_EQ(result->Get("CodigoError").ToLong(), 14);
   EXPECT_EQ(result->Get("DescripcionError").ToString(), "TIS no valido");
@@ -196,12 +199,7 @@ TEST_P(HostileAnswer, IsReadOneWayOrRefused) {
     EXPECT_EQ(answer->Get("blnCodigoErrorDisp").ToBool(), row.accepted);
     log = road.MessageLog();
   } else {
-    platform::ObjectRef argument = platform::CreateObject("Initiator.CArgument");
-    argument->Put("Usuario", platform::Variant("farm01"));
-    argument->Put("Password", platform::Variant("s3cr3t"));
-    argument->Put("TIS", platform::Variant("1111"));
-    platform::ObjectRef result =
-        platform::CreateObject("Initiator.CInitiator")->Call("RecuperarPrescripciones", argument).ToObject();
+    platform::ObjectRef result = Query("1111");
     std::vector<std::string> ids;
     if (result->Get("DatosValidos").ToBool())
       for (const platform::Variant& v : *result->Get("Registros").As<platform::Collection>())

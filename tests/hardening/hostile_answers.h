@@ -4,8 +4,12 @@
 // gigabytes; the same shapes with small counts are ordinary answers.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <cstddef>
 #include <string>
+
+#include "platform/xml/document.h"
 
 namespace hostile {
 
@@ -65,6 +69,20 @@ inline std::string QueryFanOut(int lists, int items, int fields, std::size_t tex
                  MultiRef("list", Repeat("<item href=\"#p\"/>", items)) +
                      MultiRef("p", Repeat("<IDPRESCRIPCION href=\"#t\"/>", fields)) +
                      MultiRef("t", std::string(textBytes, '7')));
+}
+
+// The result part's children of a parsed message, as the SOAP client hands
+// them over to an answer reader.
+inline platform::xml::NodeList PartNodes(platform::xml::Document& document, const std::string& message) {
+  if (!document.loadXML(message)) return {};
+  return document.documentElement().firstChild().firstChild().firstChild().childNodes();
+}
+
+// The process's peak resident size so far, in kB.
+inline long PeakKb() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
 }
 
 }  // namespace hostile

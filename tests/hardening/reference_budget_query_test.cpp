@@ -3,7 +3,6 @@
 // references yield passes the bound an answer has on the wire, before the
 // copies take memory. The same shape with small counts reads as usual.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -18,24 +17,13 @@
 
 namespace {
 
-platform::xml::NodeList PartNodes(platform::xml::Document& document, const std::string& message) {
-  EXPECT_TRUE(document.loadXML(message)) << document.parseError();
-  return document.documentElement().childNodes().item(0).childNodes().item(0).childNodes().item(0).childNodes();
-}
-
-long PeakKb() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 TEST(ReferenceBudget, QueryAnswerFanOutIsRefused) {
   testsupport::TempFolder folder;
   testsupport::ModuleLogs logs(folder);
   {
     platform::xml::Document document;
     initiator::CPrescripciones small;
-    ASSERT_TRUE(small.FromXML(PartNodes(document, hostile::QueryFanOut(2, 3, 2, 10))));
+    ASSERT_TRUE(small.FromXML(hostile::PartNodes(document, hostile::QueryFanOut(2, 3, 2, 10))));
     ASSERT_EQ(small.Registros()->Count(), 6);
     for (const platform::Variant& row : *small.Registros())
       EXPECT_EQ(row.As<initiator::CPrescripcion>()->IDPrescripcion(), std::string(10, '7'));
@@ -44,12 +32,12 @@ TEST(ReferenceBudget, QueryAnswerFanOutIsRefused) {
   const std::string message = hostile::QueryFanOut(200, 200, 200, 10000);
   ASSERT_LT(message.size(), 100u << 10);
   platform::xml::Document document;
-  platform::xml::NodeList nodes = PartNodes(document, message);
-  const long before = PeakKb();
+  platform::xml::NodeList nodes = hostile::PartNodes(document, message);
+  const long before = hostile::PeakKb();
   initiator::CPrescripciones result;
   EXPECT_FALSE(result.FromXML(nodes));
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow and quarantine inflate every figure
-  EXPECT_LT(PeakKb() - before, 2 * static_cast<long>(platform::xml::References::kTextBudget >> 10)) << "kB";
+  EXPECT_LT(hostile::PeakKb() - before, 2 * static_cast<long>(platform::xml::References::kTextBudget >> 10)) << "kB";
 #endif
   EXPECT_EQ(testsupport::ErrorNumbers(), std::vector<std::int32_t>{7});
   EXPECT_NE(testsupport::ReadFile(folder / "Interface.log").find("se expande por sus referencias"), std::string::npos);
