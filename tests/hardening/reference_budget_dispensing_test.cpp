@@ -23,7 +23,7 @@ static_assert(platform::xml::References::kTextBudget == platform::soap::kMaxAnsw
 
 class ReferenceBudget : public testing::Test {
  protected:
-  void ExpectRefused(bool read, long peakBefore) {
+  void ExpectRefused(bool read, [[maybe_unused]] long peakBefore) {
     EXPECT_FALSE(read);
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow and quarantine inflate every figure
     EXPECT_LT(hostile::PeakKb() - peakBefore, 2 * static_cast<long>(platform::xml::References::kTextBudget >> 10)) << "kB";

@@ -33,7 +33,7 @@ TEST(ReferenceBudget, QueryAnswerFanOutIsRefused) {
   ASSERT_LT(message.size(), 100u << 10);
   platform::xml::Document document;
   platform::xml::NodeList nodes = hostile::PartNodes(document, message);
-  const long before = hostile::PeakKb();
+  [[maybe_unused]] const long before = hostile::PeakKb();
   initiator::CPrescripciones result;
   EXPECT_FALSE(result.FromXML(nodes));
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow and quarantine inflate every figure
