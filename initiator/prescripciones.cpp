@@ -44,11 +44,13 @@ std::int16_t NumberField(const std::string& value, std::string_view whenEmpty) {
 
 constexpr const char* kResolve = "CPrescripciones.RecuperarValorNodo";
 
-// An array or an item sent by reference. One that points nowhere is lost
-// with error 5 registered, as a field's value is, and the parse goes on.
+// What an array, an item or a value stands for. One that points nowhere is
+// lost with error 5 registered (a null node), and the parse goes on; one past
+// the answer's budget ends the parse.
 platform::xml::Node Follow(const platform::xml::Node& node, const ReferenceTable& table) {
   platform::xml::Node target;
-  common::StandardHandler(kResolve, [&] { target = table.Resolve(node); });
+  if (!common::StandardHandler(kResolve, [&] { target = table.Follow(node); })) return {};
+  if (!(target == node)) table.Charge(target);
   return target;
 }
 
@@ -132,15 +134,14 @@ void CPrescripciones::ReadPrescriptions(const platform::xml::Node& list, const R
 }
 
 std::string CPrescripciones::RecuperarValorNodo(const platform::xml::Node& node, const ReferenceTable& table) {
-  constexpr const char* kName = kResolve;
-  std::string value;
   // A reference that points nowhere loses this field only: the error is
-  // registered and the parse goes on.
-  common::StandardHandler(kName, [&] {
-    if (!platform::xml::Href(node).empty()) value = table.Resolve(node).nodeTypedValue();
-    if (common::TrimBlanks(value).empty()) value = node.nodeTypedValue();
-  }, [&](const platform::Error&) { value.clear(); });
-  common::objTrace().Trace(false, kName);
+  // registered and the value is empty, without falling back on the node's own.
+  std::string value;
+  if (platform::xml::Node target = Follow(node, table)) {
+    value = target.nodeTypedValue();
+    if (!(target == node) && common::TrimBlanks(value).empty()) value = node.nodeTypedValue();
+  }
+  common::objTrace().Trace(false, kResolve);
   return value;
 }
 

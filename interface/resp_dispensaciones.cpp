@@ -80,7 +80,11 @@ bool CRespDispensaciones::IObject_FromXML(const platform::xml::NodeList& nodes) 
       Log("IObject_FromXML", "errrorrrr " + firstChildren);
       for (platform::xml::Node answers : nodes) {
         if (common::UpperCase(answers.nodeName()) != "RESPUESTAS") continue;
-        for (platform::xml::Node item : refs.Resolve(answers).childNodes()) {
+        // The lists are walked again for each result code: every walk counts
+        // against the answer's budget, inline or by reference.
+        platform::xml::Node list = refs.Follow(answers);
+        refs.Charge(list);
+        for (platform::xml::Node item : list.childNodes()) {
           if (item.nodeType() != platform::xml::NodeType::Element) continue;
           platform::xml::NodeList fields = refs.Resolve(item).childNodes();
           Log("IObject_FromXML", "en el for  yy " + std::to_string(fields.length()));

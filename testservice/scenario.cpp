@@ -42,7 +42,7 @@ struct Reader {
   }
 
   // Keys shared by every section that answers: answer, delay_ms, fault,
-  // detail, references, references_first, oversize_mb.
+  // detail, references, references_first, oversize_mb, answer_file.
   bool Misbehave(Misbehaviour& m, const std::string& key, const std::string& value) const {
     if (key == "answer") {
       if (value == "normal") m.kind = AnswerKind::Normal;
@@ -64,6 +64,9 @@ struct Reader {
       else Fail("references must be inline, axis or typed");
     } else if (key == "references_first") {
       m.referencesFirst = value == "yes";
+    } else if (key == "answer_file") {
+      m.kind = AnswerKind::File;
+      m.answerFile = value;
     } else if (key == "oversize_mb") {
       m.oversizeMb = Number(value);
     } else {

@@ -10,7 +10,7 @@
 namespace testservice {
 
 // How an answer is delivered.
-enum class AnswerKind { Normal, Fault, Empty, Malformed };
+enum class AnswerKind { Normal, Fault, Empty, Malformed, File };
 
 // How values travel in an answer: inline, or every value, array and item as
 // an href to a multi-reference element, written as Apache Axis does
@@ -25,6 +25,7 @@ struct Misbehaviour {
   std::optional<ReferenceForm> references;
   std::optional<bool> referencesFirst;  // multi-references before the response element
   int oversizeMb = 0;                   // pad the answer past this many MiB
+  std::string answerFile;               // AnswerKind::File: the whole message, as it stands
 };
 
 struct Prescription {

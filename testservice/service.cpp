@@ -2,6 +2,8 @@
 #include "testservice/service.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
 #include "platform/text.h"
@@ -186,6 +188,12 @@ Reply Deliver(const std::string& operation, const Misbehaviour& m, const std::fu
       r = {200, kEnvelopeOpen + ("<ns1:" + operation + "Response xmlns:ns1=\"" + kTargetNamespace + "\"/>\n") +
                     kEnvelopeClose, 0};
       break;
+    case AnswerKind::File: {
+      // A hand-written message, hostile ones included, sent byte for byte.
+      std::ifstream in(m.answerFile, std::ios::binary);
+      r = {200, std::string(std::istreambuf_iterator<char>(in), {}), 0};
+      break;
+    }
     case AnswerKind::Malformed:
       r = {200, kEnvelopeOpen + ("<ns1:" + operation + "Response xmlns:ns1=\"" + kTargetNamespace + "\">\n<Resp"),
            0};

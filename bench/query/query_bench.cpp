@@ -1,9 +1,20 @@
-// A query of 10,000 prescriptions: the whole parse of the answer text beside
-// `xmllint --noout` on the same text, the answer parser alone on a parsed
-// answer (inline and by multi-reference), and the whole query end to end — the
-// modules created by ProgID from a staged app folder, the request sent to the
-// local test service over loopback, the answer read back by name.
+// A query of 10,000 prescriptions: the whole parse of the answer text (the
+// document, then the answer reader) beside `xmllint --noout` on the same
+// text, inline and by multi-reference; the answer reader alone on a parsed
+// answer; and the whole query end to end — the modules created by ProgID
+// from a staged app folder, the request sent to the local test service over
+// loopback, the answer read back by name.
+//
+// The parse and its baseline are compared side by side in one run, their
+// repetitions interleaved (the machine is shared: compare medians):
+//   bench_query --benchmark_filter='ParseAnswerText|XmllintNoout'
+//     --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
+//     --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
 
 #include <memory>
 #include <string>
@@ -58,31 +69,70 @@ std::string Answer(bool multiref) {
 
 // The whole parse of one answer as the query does it: the text parsed into
 // a document, then read by the answer parser.
+// Seconds of CPU this thread has used.
+double ThreadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Beside the wall time, each side reports "cpu_ms": the CPU it used per
+// parse, which a loaded machine disturbs far less than the wall time.
+void ReportCpu(benchmark::State& state, double seconds) {
+  state.counters["cpu_ms"] = benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations);
+}
+
 void ParseAnswerText(benchmark::State& state) {
   const bool multiref = state.range(0) != 0;
   const std::string text = Answer(multiref);
+  const double cpuBefore = ThreadCpuSeconds();
   for (auto _ : state) {
     platform::xml::Document document;
     if (!document.loadXML(text)) state.SkipWithError("answer does not load");
-    platform::xml::NodeList nodes =
-        document.documentElement().childNodes().item(0).childNodes().item(0).childNodes().item(0).childNodes();
+    // Envelope, Body, response, result: as the SOAP client hands the result over.
+    platform::xml::NodeList nodes = document.documentElement().firstChild().firstChild().firstChild().childNodes();
     initiator::CPrescripciones result;
     if (!result.FromXML(nodes) || result.Registros()->Count() != kPrescriptions) state.SkipWithError("parse failed");
   }
+  ReportCpu(state, ThreadCpuSeconds() - cpuBefore);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(ParseAnswerText)->ArgName("multiref")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The baseline for the line above: `xmllint --noout` on the same answer,
-// which parses it and nothing more.
+// The document alone: the text parsed (and freed), no answer reader.
+void LoadAnswerText(benchmark::State& state) {
+  const std::string text = Answer(state.range(0) != 0);
+  const double cpuBefore = ThreadCpuSeconds();
+  for (auto _ : state) {
+    platform::xml::Document document;
+    if (!document.loadXML(text)) state.SkipWithError("answer does not load");
+  }
+  ReportCpu(state, ThreadCpuSeconds() - cpuBefore);
+}
+BENCHMARK(LoadAnswerText)->ArgName("multiref")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The baseline for the two lines above: `xmllint --noout` on the same answer,
+// which parses it and nothing more. Started directly (posix_spawn, no shell),
+// so that the baseline carries no start-up of its own beyond its program's.
 void XmllintNoout(benchmark::State& state) {
   const bool multiref = state.range(0) != 0;
   testsupport::TempFolder folder;
   const std::string file = folder / "answer.xml";
   testsupport::WriteFile(file, Answer(multiref));
-  const std::string command = "xmllint --noout '" + file + "'";
-  for (auto _ : state)
-    if (testsupport::Run(command) != 0) state.SkipWithError("xmllint failed");
+  std::string program = "xmllint", option = "--noout", path = file;
+  char* argv[] = {program.data(), option.data(), path.data(), nullptr};
+  double cpu = 0;
+  for (auto _ : state) {
+    pid_t pid = 0;
+    int status = 0;
+    rusage usage{};
+    if (::posix_spawnp(&pid, "xmllint", nullptr, nullptr, argv, environ) != 0 ||
+        ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      state.SkipWithError("xmllint failed");
+    cpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  }
+  ReportCpu(state, cpu);
 }
 BENCHMARK(XmllintNoout)->ArgName("multiref")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -90,8 +140,7 @@ void ParseAnswer(benchmark::State& state) {
   const bool multiref = state.range(0) != 0;
   platform::xml::Document document;
   if (!document.loadXML(Answer(multiref))) state.SkipWithError("answer does not load");
-  platform::xml::NodeList nodes =
-      document.documentElement().childNodes().item(0).childNodes().item(0).childNodes().item(0).childNodes();
+  platform::xml::NodeList nodes = document.documentElement().firstChild().firstChild().firstChild().childNodes();
   for (auto _ : state) {
     initiator::CPrescripciones result;
     if (!result.FromXML(nodes) || result.Registros()->Count() != kPrescriptions) state.SkipWithError("parse failed");

@@ -52,15 +52,17 @@ Document::Document(std::shared_ptr<Tree> tree) : state_(std::make_shared<Documen
 }
 
 bool Document::loadXML(std::string_view text) {
-  xmlDocPtr doc = detail::ParseText(text, state_->parseError);
-  state_->tree = doc ? std::make_shared<Tree>(doc) : detail::NewEmptyTree();
-  return doc != nullptr;
+  std::shared_ptr<Tree> parsed = detail::ParseText(text, state_->parseError);
+  const bool loaded = parsed != nullptr;
+  state_->tree = loaded ? std::move(parsed) : detail::NewEmptyTree();
+  return loaded;
 }
 
 bool Document::Load(const std::string& path) {
-  xmlDocPtr doc = detail::ParseFile(path, state_->parseError);
-  state_->tree = doc ? std::make_shared<Tree>(doc) : detail::NewEmptyTree();
-  return doc != nullptr;
+  std::shared_ptr<Tree> parsed = detail::ParseFile(path, state_->parseError);
+  const bool loaded = parsed != nullptr;
+  state_->tree = loaded ? std::move(parsed) : detail::NewEmptyTree();
+  return loaded;
 }
 
 void Document::Save(const std::string& path) const {
@@ -140,7 +142,17 @@ std::string Node::namespaceURI() const {
   return ns ? Str(ns->href) : std::string();
 }
 
-std::string Node::text() const { return node_ ? TakeString(xmlNodeGetContent(AsNode(node_))) : std::string(); }
+std::string Node::text() const {
+  if (!node_) return {};
+  // Most values are an element holding one text: read it where it stands.
+  const xmlNode* n = AsNode(node_);
+  if (n->type == XML_ELEMENT_NODE) {
+    const xmlNode* only = n->children;
+    if (only == nullptr) return {};
+    if (only->next == nullptr && only->type == XML_TEXT_NODE) return Str(only->content);
+  }
+  return TakeString(xmlNodeGetContent(AsNode(node_)));
+}
 
 std::string Node::nodeTypedValue() const { return text(); }
 
@@ -152,6 +164,11 @@ std::string Node::nodeValue() const {
 NodeList Node::childNodes() const {
   if (!node_ || AsNode(node_)->type == XML_ATTRIBUTE_NODE) return NodeList(tree_, {});
   return NodeList(tree_, Children(AsNode(node_)));
+}
+
+Node Node::firstChild() const {
+  if (!node_ || AsNode(node_)->type == XML_ATTRIBUTE_NODE || AsNode(node_)->children == nullptr) return {};
+  return Node(tree_, AsNode(node_)->children);
 }
 
 NodeList Node::attributes() const {

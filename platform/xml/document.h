@@ -89,6 +89,9 @@ class Node {
   std::string nodeValue() const;
 
   NodeList childNodes() const;
+  // The first child; a null node when there is none. Reaches into a long
+  // list of children without listing them all.
+  Node firstChild() const;
   // Attributes of an element (namespace declarations excluded); empty otherwise.
   NodeList attributes() const;
   // Value of the attribute with this qualified name; empty when absent.

@@ -47,7 +47,9 @@ bool IsWhitespaceOnly(const xmlNode* n) {
 
 // Whitespace-only text nodes are dropped wherever they stand (an element
 // holding only blanks reads as empty), except under xml:space="preserve".
-void DropBlankText(xmlNodePtr parent, bool preserve) {
+// The same walk finds the reference ids of a SOAP message's Body, while the
+// tree is fresh in the cache.
+void DropBlankText(xmlNodePtr parent, bool preserve, IdRegion region, std::vector<IdRef>& ids) {
   for (xmlNodePtr c = parent->children; c;) {
     xmlNodePtr next = c->next;
     if (!preserve && IsWhitespaceOnly(c)) {
@@ -60,17 +62,21 @@ void DropBlankText(xmlNodePtr parent, bool preserve) {
           keep = xmlStrEqual(space, BAD_CAST "preserve");
           xmlFree(space);
         }
+        if (region == IdRegion::Body) AddIds(c, ids);
       }
-      DropBlankText(c, keep);
+      DropBlankText(c, keep, RegionBelow(region, c), ids);
     }
     c = next;
   }
 }
 
-constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// NOBLANKS lets the parser skip most blank runs between elements before
+// they become nodes (it keeps any it is unsure of, and xml:space); the walk
+// below drops the rest.
+constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
 
 template <typename Read>
-xmlDocPtr ParseWith(Read read, std::string& error) {
+std::shared_ptr<Tree> ParseWith(Read read, std::string& error) {
   InitLibrary();
   error.clear();
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
@@ -105,8 +111,15 @@ xmlDocPtr ParseWith(Read read, std::string& error) {
     error = "no root element";
     return nullptr;
   }
-  if (doc != nullptr) DropBlankText(reinterpret_cast<xmlNodePtr>(doc), false);
-  return doc;
+  if (doc == nullptr) return nullptr;
+  try {
+    std::vector<IdRef> ids;
+    DropBlankText(reinterpret_cast<xmlNodePtr>(doc), false, IdRegion::Document, ids);
+    return std::make_shared<Tree>(doc, std::move(ids));
+  } catch (...) {
+    xmlFreeDoc(doc);
+    throw;
+  }
 }
 
 }  // namespace
@@ -116,7 +129,7 @@ std::shared_ptr<Tree> NewEmptyTree() {
   return std::make_shared<Tree>(xmlNewDoc(BAD_CAST "1.0"));
 }
 
-xmlDocPtr ParseText(std::string_view text, std::string& error) {
+std::shared_ptr<Tree> ParseText(std::string_view text, std::string& error) {
   if (text.size() > static_cast<std::size_t>(INT_MAX)) {
     error = "text too large";
     return nullptr;
@@ -130,7 +143,7 @@ xmlDocPtr ParseText(std::string_view text, std::string& error) {
 
 // The file is read here, not by libxml2, so that a path is only ever a path
 // (never a URL, never a compressed file).
-xmlDocPtr ParseFile(const std::string& path, std::string& error) {
+std::shared_ptr<Tree> ParseFile(const std::string& path, std::string& error) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = "cannot open " + path + ": " + std::strerror(errno);

@@ -2,8 +2,7 @@
 
 #include <libxml/tree.h>
 
-#include <functional>
-#include <vector>
+#include <cstring>
 
 #include "platform/error.h"
 #include "platform/text.h"
@@ -13,7 +12,8 @@ namespace platform::xml {
 namespace {
 
 using text::EqualNoCase;
-using text::FoldAscii;
+
+constexpr const char* kSource = "References";
 
 std::string_view View(const xmlChar* s) {
   return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
@@ -26,95 +26,99 @@ std::string_view AttributeText(const xmlAttr* a) {
   return {};
 }
 
-bool IsElementNamed(const xmlNode* n, std::string_view name) {
-  return n->type == XML_ELEMENT_NODE && EqualNoCase(View(n->name), name);
+// The last href of an element, as it stands.
+std::string_view HrefOf(const xmlNode* n) {
+  std::string_view value;
+  if (n && n->type == XML_ELEMENT_NODE)
+    for (const xmlAttr* a = n->properties; a; a = a->next)
+      if (EqualNoCase(View(a->name), "href")) value = AttributeText(a);
+  return value;
 }
 
 // A chain of references longer than this is taken for a loop.
 constexpr int kMaxChain = 64;
 
+// An id quoted in an error text: hostile answers may send anything.
+std::string Quoted(std::string_view id) {
+  constexpr std::size_t kShown = 64;
+  std::string out = "'";
+  for (char c : id.substr(0, kShown)) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+  return out + (id.size() > kShown ? "...'" : "'");
+}
+
+[[noreturn]] void RaiseDuplicate(std::string_view id) {
+  Raise(err::kDuplicateKey, kSource,
+        "La respuesta repite el identificador de referencia " + Quoted(id) + ": no se lee");
+}
+
+[[noreturn]] void RaiseSpent(std::size_t budget) {
+  Raise(err::kOutOfMemory, kSource,
+        "La respuesta se expande por sus referencias a más de " + std::to_string(budget >> 20) +
+            " MiB de texto: no se lee");
+}
+
+// The size `element` would take written inline: tags and text, the tags
+// counted by name alone (a lower bound, so nothing an answer could hold
+// inline is ever refused). The walk stops once it passes `limit`.
+std::size_t InlineSize(const xmlNode* element, std::size_t limit) {
+  std::size_t size = 0;
+  const xmlNode* n = element;
+  while (true) {
+    if (n->type == XML_ELEMENT_NODE) size += 2 * std::strlen(reinterpret_cast<const char*>(n->name)) + 5;
+    else if (n->content && (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE))
+      size += std::strlen(reinterpret_cast<const char*>(n->content));
+    if (size > limit) return size;
+    if (n->type == XML_ELEMENT_NODE && n->children) {
+      n = n->children;
+      continue;
+    }
+    while (n != element && n->next == nullptr) n = n->parent;
+    if (n == element) return size;
+    n = n->next;
+  }
+}
+
 }  // namespace
 
-std::size_t References::NoCaseHash::operator()(std::string_view s) const noexcept {
-  // Ids are short: fold them into a small buffer and use the library's hash.
-  char folded[64];
-  if (s.size() > sizeof folded) {
-    std::string longer(s);
-    for (char& c : longer) c = FoldAscii(c);
-    return std::hash<std::string>()(longer);
-  }
-  for (std::size_t i = 0; i < s.size(); ++i) folded[i] = FoldAscii(s[i]);
-  return std::hash<std::string_view>()(std::string_view(folded, s.size()));
+References::References(const Document& message, std::size_t budget)
+    : tree_(message.state_->tree), ids_(&tree_->Ids()), budget_(budget) {
+  if (!ids_->Duplicate().empty()) RaiseDuplicate(ids_->Duplicate());
 }
 
-bool References::NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-  return EqualNoCase(a, b);
-}
-
-References::References(const Document& message, Preference preferred) : tree_(message.state_->tree) {
-  struct Found {
-    std::string_view id;
-    xmlNode* node;
-    bool preferred;
-  };
-  std::vector<Found> found;
-  for (xmlNode* envelope = tree_->doc->children; envelope; envelope = envelope->next) {
-    if (!IsElementNamed(envelope, "Envelope")) continue;
-    for (xmlNode* body = envelope->children; body; body = body->next) {
-      if (!IsElementNamed(body, "Body")) continue;
-      // Every element below the Body, depth first, without recursion.
-      xmlNode* n = body->children;
-      while (n && n != body) {
-        if (n->type == XML_ELEMENT_NODE) {
-          for (const xmlAttr* a = n->properties; a; a = a->next) {
-            if (!EqualNoCase(View(a->name), "id")) continue;
-            const std::string_view id = AttributeText(a);
-            found.push_back({id, n, !preferred || preferred({View(n->name), id, n->parent == body})});
-          }
-          if (n->children) {
-            n = n->children;
-            continue;
-          }
-        }
-        while (n != body && n->next == nullptr) n = n->parent;
-        if (n != body) n = n->next;
-      }
-    }
-  }
-  byId_.reserve(found.size());
-  for (const Found& f : found) {
-    auto [it, added] = byId_.try_emplace(f.id, Entry{f.node, f.preferred});
-    if (added || !f.preferred) continue;
-    if (!it->second.preferred) it->second = Entry{f.node, true};
-    else if (duplicate_.empty()) duplicate_ = std::string(f.id);
-  }
-}
+std::size_t References::size() const { return ids_->size(); }
 
 Node References::Find(std::string_view id) const {
-  auto it = byId_.find(id);
-  return it == byId_.end() ? Node() : Node(tree_, it->second.node);
+  xmlNode* n = ids_->Find(id);
+  return n ? Node(tree_, n) : Node();
 }
 
-Node References::Resolve(const Node& node) const {
-  Node current = node;
+Node References::Follow(const Node& node) const {
+  const auto* current = static_cast<const xmlNode*>(node.node_);
   for (int step = 0; step < kMaxChain; ++step) {
-    std::string key = Href(current);
-    if (key.empty()) return current;
-    std::erase(key, '#');
-    Node target = Find(key);
-    if (!target) Raise(err::kInvalidProcedureCall);
-    current = target;
+    const std::string_view href = HrefOf(current);
+    if (href.empty()) return current == node.node_ ? node : Node(tree_, const_cast<xmlNode*>(current));
+    if (href.front() != '#') Raise(err::kInvalidProcedureCall);
+    current = ids_->Find(href.substr(1));
+    if (!current) Raise(err::kInvalidProcedureCall);
   }
   Raise(err::kInvalidProcedureCall);
 }
 
-std::string Href(const Node& node) {
-  const auto* n = static_cast<const xmlNode*>(node.node_);
-  if (!n || n->type != XML_ELEMENT_NODE) return {};
-  std::string_view value;
-  for (const xmlAttr* a = n->properties; a; a = a->next)
-    if (EqualNoCase(View(a->name), "href")) value = AttributeText(a);
-  return std::string(value);
+void References::Charge(const Node& element) const {
+  const auto* n = static_cast<const xmlNode*>(element.node_);
+  if (!n) return;
+  const std::size_t left = budget_ - spent_;
+  const std::size_t size = InlineSize(n, left);
+  if (size > left) RaiseSpent(budget_);
+  spent_ += size;
 }
+
+Node References::Resolve(const Node& node) const {
+  Node target = Follow(node);
+  if (target.node_ != node.node_) Charge(target);
+  return target;
+}
+
+std::string Href(const Node& node) { return std::string(HrefOf(static_cast<const xmlNode*>(node.node_))); }
 
 }  // namespace platform::xml

@@ -6,63 +6,66 @@
 //
 //   platform::xml::References refs(nodes.item(0).ownerDocument());
 //   platform::xml::Node value = refs.Resolve(node);  // node itself when inline
+//
+// One rule for every reader, so that no answer reads two ways:
+// - an id names one element: two elements with the same id, or with ids that
+//   differ only in letter case, refuse the whole message (457);
+// - an href is "#" followed by the id exactly, letter case included;
+// - what references yield is bounded: each reference followed costs the size
+//   its element would take written inline, and the total may not pass the
+//   bound an answer has on the wire (kTextBudget). A small message whose
+//   references fan out to gigabytes is refused (7) before it is copied.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/xml/document.h"
 
 namespace platform::xml {
 
+namespace detail {
+class IdIndex;
+}  // namespace detail
+
 class References {
  public:
-  // What the index knows of an element that carries an id.
-  struct Candidate {
-    std::string_view localName;  // the element's name without prefix
-    std::string_view id;
-    bool bodyChild;  // a direct child of the Body (an independent element)
-  };
-  // Which ids a reader holds to its own stricter rules: a preferred element
-  // wins over any other of the same id, and two preferred ones make a
-  // Duplicate. Without a rule every element is preferred.
-  using Preference = bool (*)(const Candidate&);
+  // As much as one answer may hold on the wire: 16 MiB.
+  static constexpr std::size_t kTextBudget = std::size_t{16} << 20;
 
   // Indexes every element under the message's Envelope/Body, at any depth,
   // that carries an attribute whose local name is "id" (letter case
-  // ignored); ids compare without regard to letter case. A document that is
-  // no SOAP message gives an empty index.
-  explicit References(const Document& message, Preference preferred = nullptr);
+  // ignored); the index is built once per document and shared by every
+  // References on it. Raises 457 when an id is present twice. A document
+  // that is no SOAP message gives an empty index.
+  explicit References(const Document& message, std::size_t budget = kTextBudget);
 
-  // The element with this id; a null node when there is none.
+  // The element with exactly this id; a null node when there is none.
   Node Find(std::string_view id) const;
 
   // What `node` stands for: itself when it carries no href, else the element
-  // its href names, following a reference to a reference. Raises the
-  // runtime's 5 when the href names no element (or the chain loops).
+  // its href names, following a reference to a reference, charged to the
+  // budget. Raises 5 when the href names no element (or the chain loops),
+  // 7 when the budget is spent.
   Node Resolve(const Node& node) const;
 
-  // The first id that more than one preferred element carries; empty when none.
-  const std::string& Duplicate() const { return duplicate_; }
-  std::size_t size() const { return byId_.size(); }
+  // Resolve in two steps, for a reader that handles a missing target apart
+  // from a spent budget: Follow raises only 5 and charges nothing, Charge
+  // then counts the element taken (raises 7 beyond the budget).
+  Node Follow(const Node& node) const;
+  void Charge(const Node& element) const;
+
+  std::size_t size() const;
+  // What the references followed so far have yielded.
+  std::size_t spent() const { return spent_; }
 
  private:
-  struct NoCaseHash {
-    std::size_t operator()(std::string_view s) const noexcept;
-  };
-  struct NoCaseEqual {
-    bool operator()(std::string_view a, std::string_view b) const noexcept;
-  };
-  std::shared_ptr<detail::Tree> tree_;  // keeps the indexed nodes (and the keys' text) alive
-  struct Entry {
-    void* node;
-    bool preferred;
-  };
-  std::unordered_map<std::string_view, Entry, NoCaseHash, NoCaseEqual> byId_;
-  std::string duplicate_;
+  std::shared_ptr<detail::Tree> tree_;  // keeps the indexed nodes alive
+  const detail::IdIndex* ids_;          // the tree's own index, built once per document
+  std::size_t budget_;
+  mutable std::size_t spent_ = 0;
 };
 
 // The value of `node`'s href attribute (local name "href", letter case

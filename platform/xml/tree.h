@@ -5,18 +5,39 @@
 #include <libxml/tree.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/xml/id_index.h"
 
 namespace platform::xml::detail {
 
 // One parsed (or empty) libxml2 document; freed when its last holder goes.
 struct Tree {
   explicit Tree(xmlDocPtr d) : doc(d) {}
+  // A parsed tree whose ids the parser's own walk has already found.
+  Tree(xmlDocPtr d, std::vector<IdRef> ids) : doc(d), found_(std::move(ids)), idsFound_(true) {}
   ~Tree() { xmlFreeDoc(doc); }
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
   xmlDocPtr doc;
+
+  // The ids of the message's Body, indexed on first use.
+  const IdIndex& Ids() {
+    std::call_once(idsBuilt_, [this] {
+      ids_ = std::make_unique<IdIndex>(idsFound_ ? found_ : IdIndex::Collect(doc));
+      std::vector<IdRef>().swap(found_);
+    });
+    return *ids_;
+  }
+
+ private:
+  std::vector<IdRef> found_;
+  bool idsFound_ = false;
+  std::once_flag idsBuilt_;
+  std::unique_ptr<IdIndex> ids_;
 };
 
 // What a Document handle points at: copies of the handle see the same loads.
@@ -28,8 +49,8 @@ struct DocumentState {
 std::shared_ptr<Tree> NewEmptyTree();
 
 // Parse a text or a file; nullptr and `error` filled when it is refused.
-xmlDocPtr ParseText(std::string_view text, std::string& error);
-xmlDocPtr ParseFile(const std::string& path, std::string& error);
+std::shared_ptr<Tree> ParseText(std::string_view text, std::string& error);
+std::shared_ptr<Tree> ParseFile(const std::string& path, std::string& error);
 
 // Write `data` to `path` through a temporary file and a rename.
 void WriteFileReplacing(const std::string& path, std::string_view data);

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "hostile_answers.h"
 #include "platform/automation.h"
 #include "platform/collection.h"
 #include "road_env.h"
+#include "temp_app.h"
 
 using namespace roadtest;
 
@@ -74,14 +76,18 @@ TEST_P(AnswerForms, BatchAnswersReadAsInline) {
   EXPECT_TRUE(accepted->Get("blnCodigoErrorDisp").ToBool());
 }
 
-TEST_P(AnswerForms, QueryAnswersReadAsInline) {
-  RoadApp road(Scenario());
+// A query for one card, through the staged Initiator module.
+platform::ObjectRef Query(const std::string& tis) {
   platform::ObjectRef argument = platform::CreateObject("Initiator.CArgument");
   argument->Put("Usuario", platform::Variant("farm01"));
   argument->Put("Password", platform::Variant("s3cr3t"));
-  argument->Put("TIS", platform::Variant("1111"));
-  platform::ObjectRef result =
-      platform::CreateObject("Initiator.CInitiator")->Call("RecuperarPrescripciones", argument).ToObject();
+  argument->Put("TIS", platform::Variant(tis));
+  return platform::CreateObject("Initiator.CInitiator")->Call("RecuperarPrescripciones", argument).ToObject();
+}
+
+TEST_P(AnswerForms, QueryAnswersReadAsInline) {
+  RoadApp road(Scenario());
+  platform::ObjectRef result = Query("1111");
   EXPECT_TRUE(result->Get("DatosValidos").ToBool());
   std::vector<std::string> rows;
   for (const platform::Variant& v : *result->Get("Registros").As<platform::Collection>()) {
@@ -93,8 +99,7 @@ TEST_P(AnswerForms, QueryAnswersReadAsInline) {
   EXPECT_EQ(rows, (std::vector<std::string>{"20240001|2024/03/01|650671|2|1|0", "20240002|2024/03/02|650672|1|0|1"}));
 
   // The service's error code and text by reference too.
-  argument->Put("TIS", platform::Variant("2222"));
-  result = platform::CreateObject("Initiator.CInitiator")->Call("RecuperarPrescripciones", argument).ToObject();
+  result = Query("2222");
   EXPECT_FALSE(result->Get("DatosValidos").ToBool());
   EXPECT_EQ(result->Get("CodigoError").ToLong(), 14);
   EXPECT_EQ(result->Get("DescripcionError").ToString(), "TIS no valido");
@@ -104,5 +109,112 @@ INSTANTIATE_TEST_SUITE_P(Forms, AnswerForms,
                          testing::Values(Form{"axis", false}, Form{"axis", true}, Form{"typed", false},
                                          Form{"typed", true}, Form{"inline", false}),
                          FormName);
+
+// ---- answers that try to read two ways -------------------------------------
+
+// One hand-written answer, served for one request or card, and whether its
+// outcome may be taken: the controls are accepted, every other row must
+// leave the outcome it tries to forge (a duplicate id read first-wins, an
+// href "#a#b" read as "ab", ids told apart only by letter case, references
+// that fan out past what an answer may hold).
+struct Hostile {
+  const char* name;
+  const std::string* operation;
+  std::string part, refs;
+  bool accepted;
+  const char* logged;  // a text the log must hold; empty for none
+};
+
+std::string Aviso(const std::string& href) {
+  return "<RespuestaPeticion><NMotivosRechazo>0</NMotivosRechazo><NAvisos>1</NAvisos><codigoAviso href=\"" + href +
+         "\"/></RespuestaPeticion>";
+}
+std::string Result(const std::string& href) { return "<RespuestaPeticion><ResultResp href=\"" + href + "\"/></RespuestaPeticion>"; }
+std::string Prescription(const std::string& href) {
+  return "<r58RespuestaConsultaPNDPorTIS><CODIGOERROR/><MENSAJEERROR/><PRESCRIPCIONES><PRESCRIPCION>"
+         "<IDPRESCRIPCION href=\"" + href + "\"/></PRESCRIPCION></PRESCRIPCIONES></r58RespuestaConsultaPNDPorTIS>";
+}
+std::string Ref(const std::string& id, const std::string& content) { return hostile::MultiRef(id, content); }
+std::string Text(const std::string& id, const std::string& value) {
+  return "<SOAP-ENC:string id=\"" + id + "\">" + value + "</SOAP-ENC:string>";
+}
+
+constexpr const char* kRepeated = "repite el identificador";
+constexpr const char* kExpands = "se expande por sus referencias";
+
+const std::vector<Hostile>& HostileRows() {
+  using hostile::kBatch, hostile::kQuery, hostile::kSingle;
+  static const std::vector<Hostile> rows = {
+      {"SingleControl", &kSingle, Aviso("#id1"), Ref("id1", "<item>DISP_OK</item>"), true, ""},
+      {"SingleDuplicateId", &kSingle, Aviso("#id1"), Ref("id1", "<item>DISP_OK</item>") + Ref("id1", "<item>R01</item>"),
+       false, kRepeated},
+      {"SingleIdsDifferingInCase", &kSingle, Aviso("#id1"),
+       Ref("id1", "<item>DISP_OK</item>") + Ref("ID1", "<item>R01</item>"), false, kRepeated},
+      {"SingleHashInsideHref", &kSingle, Aviso("#id#1"), Ref("id1", "<item>DISP_OK</item>"), false, ""},
+      {"SingleFanOut", &kSingle, "", "", false, kExpands},
+      {"BatchControl", &kBatch, Result("#r0"), Text("r0", "0"), true, ""},
+      {"BatchDuplicateId", &kBatch, Result("#r0"), Text("r0", "0") + Text("r0", "1"), false, kRepeated},
+      {"BatchIdsDifferingInCase", &kBatch, Result("#r0"), Text("r0", "0") + Text("R0", "1"), false, kRepeated},
+      {"BatchHashInsideHref", &kBatch, Result("#r#0"), Text("r0", "0"), false, ""},
+      {"BatchFanOut", &kBatch, "", "", false, kExpands},
+      {"QueryControl", &kQuery, Prescription("#ID_1"), Text("ID_1", "99999999"), true, ""},
+      {"QueryDuplicateId", &kQuery, Prescription("#ID_1"), Text("ID_1", "99999999") + Text("ID_1", "20240001"), false,
+       kRepeated},
+      {"QueryIdsDifferingInCase", &kQuery, Prescription("#ID_1"), Text("ID_1", "99999999") + Text("id_1", "20240001"),
+       false, kRepeated},
+      {"QueryHashInsideHref", &kQuery, Prescription("#ID_#1"), Text("ID_1", "99999999"), false, ""},
+      {"QueryFanOut", &kQuery, "", "", false, kExpands},
+  };
+  return rows;
+}
+
+std::string MessageOf(const Hostile& row) {
+  if (row.part.empty()) {
+    if (*row.operation == hostile::kSingle) return hostile::SingleFanOut(1000, 1000, 10000);
+    if (*row.operation == hostile::kBatch) return hostile::BatchFanOut(80, 80, 80, 10000);
+    return hostile::QueryFanOut(200, 200, 200, 10000);
+  }
+  return hostile::Message(*row.operation, row.part, row.refs);
+}
+
+class HostileAnswer : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(HostileAnswer, IsReadOneWayOrRefused) {
+  const Hostile& row = HostileRows()[GetParam()];
+  testsupport::TempFolder folder;
+  const std::string file = folder / "answer.xml";
+  testsupport::WriteFile(file, MessageOf(row));
+  RoadApp road("[service]\nok_code = DISP_OK\n[product 919191]\nanswer_file = " + file +
+               "\n[patient 1111]\nanswer_file = " + file + "\n");
+  std::string log;
+  if (*row.operation == hostile::kSingle) {
+    auto answer = road.Single(road.Request("P-1", "919191"));
+    road.WaitForExecutors();
+    EXPECT_EQ(answer->Get("DispensacionRealizada").ToBool(), row.accepted);
+    log = road.MessageLog();
+  } else if (*row.operation == hostile::kBatch) {
+    auto answer = road.Batch(road.List({road.Request("B-1", "919191")}));
+    road.WaitForExecutors();
+    EXPECT_EQ(answer->Get("DispensacionRealizada").ToBool(), row.accepted);
+    EXPECT_EQ(answer->Get("blnCodigoErrorDisp").ToBool(), row.accepted);
+    log = road.MessageLog();
+  } else {
+    platform::ObjectRef result = Query("1111");
+    std::vector<std::string> ids;
+    if (result->Get("DatosValidos").ToBool())
+      for (const platform::Variant& v : *result->Get("Registros").As<platform::Collection>())
+        ids.push_back(v.ToObject()->Get("IDPrescripcion").ToString());
+    EXPECT_EQ(ids == std::vector<std::string>{"99999999"}, row.accepted) << testing::PrintToString(ids);
+    log = testsupport::ReadFile(road / "Initiator.log");
+  }
+  if (*row.logged) {
+    EXPECT_NE(log.find(row.logged), std::string::npos) << log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileAnswer, testing::Range<std::size_t>(0, 15),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                           return std::string(HostileRows()[info.param].name);
+                         });
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(AnswerParser, FieldValuesInlineAndByReference) {
   const std::string item3 =  // no packages element, same id as the first, fields in another order
       "<PRESCRIPCION><VISADO>3</VISADO><IDPRESCRIPCION>P1</IDPRESCRIPCION><FECHAPRESCRIPCION/>"
       "<ENVASESPRESCRITOS>2.5</ENVASESPRESCRITOS><ENVASESPRESCRITOS>3.5</ENVASESPRESCRITOS></PRESCRIPCION>";
-  const std::string refs = Ref("ID_1", "P1") + Ref("ID_2", "20240307") + Ref("id_3", "lower") + Ref("ID_3", "0001234") +
+  const std::string refs = Ref("ID_1", "P1") + Ref("ID_2", "20240307") + Ref("ID_3", "0001234") +
                            Ref("ID_4", "2") + Ref("ID_5", "1") + Ref("ID_6", "2") + "<other id=\"ID_9\">x</other>";
   EXPECT_TRUE(Parse(Answer("<CODIGOERROR/><PRESCRIPCIONES>" + item1 + item2 + item3 + "</PRESCRIPCIONES>", refs)));
   EXPECT_EQ(Rows(), (std::vector<Row>{{"P1", "2024/03/07", "0001234", 2, 1, 2},
@@ -137,6 +137,25 @@ TEST_F(AnswerParser, AReferenceThatPointsNowhereLosesOnlyItsField) {
   EXPECT_EQ(ErrorNumbers(), (std::vector<int>{5, 5, 5}));
 }
 
+TEST_F(AnswerParser, AnHrefNamesItsIdExactly) {
+  // "#" and the id as it stands: no "#" dropped inside it, no letter case
+  // ignored, no href without its "#".
+  const std::string refs = Ref("ab", "joined") + Ref("ID_1", "P1") + "<multiRef id=\"Id2\">mixed</multiRef>";
+  const std::pair<const char*, const char*> cases[] = {
+      {"#a#b", ""}, {"#ab#", ""}, {"ab", ""}, {"#id_1", ""}, {"#ID_1", "P1"}, {"#id2", ""}, {"#Id2", "mixed"}};
+  for (auto [href, value] : cases) {
+    SCOPED_TRACE(href);
+    common::objError().ResetErrorsCollection();
+    Reset();
+    EXPECT_TRUE(Parse(Answer(std::string("<PRESCRIPCIONES><PRESCRIPCION><IDPRESCRIPCION href=\"") + href +
+                                 "\"/></PRESCRIPCION></PRESCRIPCIONES>",
+                             refs)));
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows().front().id, value);
+    EXPECT_EQ(ErrorNumbers(), *value ? std::vector<int>{} : std::vector<int>{5});
+  }
+}
+
 TEST_F(AnswerParser, FailuresKeepWhatWasRead) {
   struct Case {
     const char* name;
@@ -149,6 +168,12 @@ TEST_F(AnswerParser, FailuresKeepWhatWasRead) {
       {"a reference key twice",
        Answer("<CODIGOERROR>ERRORTIS</CODIGOERROR><PRESCRIPCIONES>" + good + "</PRESCRIPCIONES>",
               Ref("ID_a", "a") + Ref("ID_A", "b")),
+       457, 0},
+      {"ids differing only in letter case, in two forms",
+       Answer("<PRESCRIPCIONES>" + good + "</PRESCRIPCIONES>", Ref("ID_3", "a") + "<multiRef id=\"id_3\">b</multiRef>"),
+       457, 0},
+      {"one id on two kinds of element",
+       Answer("<PRESCRIPCIONES>" + good + "</PRESCRIPCIONES>", "<multiRef id=\"id1\">a</multiRef>" + Ref("id1", "b")),
        457, 0},
       {"packages not a number",
        Answer("<PRESCRIPCIONES>" + good + "<PRESCRIPCION><ENVASESPRESCRITOS>dos</ENVASESPRESCRITOS></PRESCRIPCION>" +
