@@ -81,7 +81,7 @@ for pass in $(seq "$passes"); do
   [ -n "$failed" ] || continue
   while IFS= read -r name; do
     [ -n "$name" ] || continue
-    file=$out/$(echo "$name" | tr -c 'A-Za-z0-9._-' '_').pass-$pass.txt
+    file=$out/$(printf '%s' "$name" | tr -c 'A-Za-z0-9._-' '_').pass-$pass.txt
     extract "$build/Testing/Temporary/LastTest.log" "$name" >"$file"
     [ -s "$file" ] || cp "$log" "$file"  # a crash before the test's block: the pass's own output
     failures[$name]=$(( ${failures[$name]:-0} + 1 ))
