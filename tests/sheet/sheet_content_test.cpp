@@ -85,14 +85,15 @@ TEST_F(SheetTest, IdentifierTextStandsUnderItsBarcodeInEverySlot) {
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const int page = static_cast<int>(i / 4) + 1, b = kSlotHeight * static_cast<int>(i % 4);
     SCOPED_TRACE(expected[i]);
-    // Its box: Top b + 225, Left 50, 150 wide; nothing else starts there.
-    EXPECT_EQ(WordsIn(words, page, 48, b + 224, 200, b + 238), std::vector<std::string>{expected[i]});
+    // Its box: Top b + 225, Left 50 (the line's top 1.09 points lower at
+    // size 10); nothing else starts there.
+    EXPECT_EQ(WordsIn(words, page, 49.5, b + 225.5, 51, b + 226.6), std::vector<std::string>{expected[i]});
     EXPECT_EQ(DecodeCode128(pages[page - 1], 30, b + 202, 290, b + 227), expected[i]);
   }
   // The header of each page: the TIS beside its label, the patient beside hers.
   for (int page : {1, 2}) {
-    EXPECT_EQ(WordsIn(words, page, 58, 49, 150, 62), std::vector<std::string>{"ABCD123456"});
-    EXPECT_EQ(WordsIn(words, page, 18, 49, 58, 62), std::vector<std::string>{"TIS:"});
+    EXPECT_EQ(WordsIn(words, page, 59.5, 50.5, 61, 51.6), std::vector<std::string>{"ABCD123456"});
+    EXPECT_EQ(WordsIn(words, page, 19.5, 50.5, 21, 51.6), std::vector<std::string>{"TIS:"});
     EXPECT_EQ(DecodeCode128(pages[page - 1], 40, 15, 300, 48), "ABCD123456");
   }
 }
