@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -58,12 +59,17 @@ TEST(AnswerReadOwner, OrdinaryUserReadsItsOwnAndRootsFilesOnly) {
     int wrong = 0;  // one bit per row whose outcome differs
     for (std::size_t i = 0; i < rows.size(); ++i) {
       int got = 0;
+      std::string why;
       try {
         if (platform::ReadOwnFile(folder / rows[i].file, 1024) != "<RespuestaPeticion/>\n") got = -1;
       } catch (const platform::Error& e) {
         got = e.Number;
+        why = e.Description;
       }
-      if (got != rows[i].expected) wrong |= 1 << i;
+      if (got != rows[i].expected) {
+        wrong |= 1 << i;
+        std::fprintf(stderr, "%s: %d %s\n", rows[i].file.c_str(), got, why.c_str());
+      }
     }
     ::_exit(wrong);
   }
