@@ -7,7 +7,6 @@
 #include "pdf/writer/cpdf.h"
 #include "pdf_tools.h"
 #include "platform/error.h"
-#include "platform/text.h"
 #include "tests/support/error_of.h"
 
 using pdf::cPDF;
@@ -243,8 +242,6 @@ TEST(PdfOutlines, TitlesOutsideTheSharedLettersAreWrittenInUtf16) {
 TEST(PdfOutlines, NamesDifferingOnlyInTheCaseOfAnyLetterAreOne) {
   // Bookmark names are keys of the shared case folding: "Índice" and
   // "índice" are one name, as "Anexo" and "ANEXO" are.
-  if (platform::text::LowerAscii("Í") == "Í")
-    GTEST_SKIP() << "the shared case folding of this build folds ASCII letters only";
   cPDF doc;
   ASSERT_TRUE(doc.PDFCreate());
   doc.NewPage(pdf::A4_Vertical);
