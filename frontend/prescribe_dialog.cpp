@@ -66,10 +66,10 @@ PrescribeDialog::PrescribeDialog(MainWindow& main) : QDialog(nullptr, Qt::Framel
 
   cmbRegimen_ = new QComboBox(this);
   cmbRegimen_->setObjectName(QStringLiteral("cmbRegimen"));
-  cmbRegimen_->setFont(look::ComboFont());
+  look::DropDown(*cmbRegimen_);
   cmbTipo_ = new QComboBox(this);
   cmbTipo_->setObjectName(QStringLiteral("cmbTipo"));
-  cmbTipo_->setFont(look::ComboFont());
+  look::DropDown(*cmbTipo_);
 
   txtFormula_ = new QPlainTextEdit(this);
   txtFormula_->setObjectName(QStringLiteral("txtFormula"));

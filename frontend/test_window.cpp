@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -33,6 +34,20 @@ namespace {
 const char* const kDispensado = "dispensado";
 const int kEtiquetaFila = Qt::UserRole + 1;  // a row's tag
 const QColor kRojo(255, 0, 0);
+
+// A selected row keeps its own text colour: a dispensed row stays red under
+// the selection, where the style would paint every selected text alike.
+class KeepRowColour : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant colour = index.data(Qt::ForegroundRole);
+    if (colour.canConvert<QBrush>()) option->palette.setBrush(QPalette::HighlightedText, colour.value<QBrush>());
+  }
+};
 
 }  // namespace
 
@@ -86,6 +101,7 @@ void TestWindow::CrearControles() {
   lstPrescripciones_->setRootIsDecorated(false);
   lstPrescripciones_->setAllColumnsShowFocus(true);
   lstPrescripciones_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lstPrescripciones_->setItemDelegate(new KeepRowColour(lstPrescripciones_));
   auto* query = new QHBoxLayout;
   query->addWidget(chkDepuracion_);
   query->addWidget(txtTIS_);
@@ -146,6 +162,11 @@ void TestWindow::CrearControles() {
 
   connect(chkDepuracion_, &QCheckBox::toggled, txtTIS_, &QWidget::setVisible);
   connect(cmdPrescripciones_, &QPushButton::clicked, this, &TestWindow::Recuperar);
+  // The tag follows the row the user is on, reached by a click or by the
+  // keyboard: the row checked before a dispensing is the row dispensed.
+  connect(lstPrescripciones_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+    if (current) etiqueta_ = current->text(0);
+  });
   connect(lstPrescripciones_, &QTreeWidget::itemClicked, this, [this] {
     if (QTreeWidgetItem* selected = lstPrescripciones_->currentItem()) etiqueta_ = selected->text(0);
   });
@@ -163,6 +184,7 @@ bool TestWindow::Iniciar() {
     msg::Critical(QStringLiteral("No se encuentra el archivo de configuración ") + settings);
     return false;
   }
+  KeepSettingsToOwner();
   // Lays the window out before the columns take their widths from it.
   ensurePolished();
   if (layout()) layout()->activate();
@@ -277,8 +299,7 @@ void TestWindow::Dispensar() {
       msg::Warning(QStringLiteral("Debe seleccionar la prescripción que quiere dispensar"));
       return;
     }
-    const QTreeWidgetItem* selected = lstPrescripciones_->currentItem();
-    if (selected && selected->data(0, kEtiquetaFila).toString() == QLatin1String(kDispensado)) {
+    if (FilaDispensada(etiqueta_)) {
       msg::Warning(QStringLiteral("Ya se ha realizado la dispensación anteriormente"));
       return;
     }
@@ -286,6 +307,15 @@ void TestWindow::Dispensar() {
   } catch (...) {
     MostrarErrorActual();
   }
+}
+
+bool TestWindow::FilaDispensada(const QString& identificador) const {
+  for (int i = 0; i < lstPrescripciones_->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* row = lstPrescripciones_->topLevelItem(i);
+    if (row->text(0) == identificador && row->data(0, kEtiquetaFila).toString() == QLatin1String(kDispensado))
+      return true;
+  }
+  return false;
 }
 
 bool TestWindow::ValidarDatos() {

@@ -63,6 +63,8 @@ class TestWindow : public QWidget {
   void Recuperar();  // cmdPrescripciones
   void Dispensar();  // cmdDispensar
   bool ValidarDatos();
+  // True when the row of that identifier is marked as dispensed.
+  bool FilaDispensada(const QString& identificador) const;
   void RealizarDispensacion(const QString& identificador);
   void Estado(const QString& texto);
 
