@@ -135,6 +135,7 @@ ListWindow::ListWindow(MainWindow& owner)
   layout->addWidget(lstPrescripciones_, 1);
   layout->addLayout(buttons);
   resize(980, 360);
+  look::SettleMinimumSize(*this);
 }
 
 bool ListWindow::Cargar() {

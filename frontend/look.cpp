@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFont>
+#include <QLayout>
 #include <QLabel>
 #include <QPalette>
 #include <QRadioButton>
@@ -64,6 +65,10 @@ void OptionButton(QRadioButton& button) {
   palette.setColor(QPalette::Disabled, QPalette::Base, QColor(190, 170, 190));
   palette.setColor(QPalette::Disabled, QPalette::Text, kGround);
   button.setPalette(palette);
+}
+
+void SettleMinimumSize(QWidget& window) {
+  if (QLayout* layout = window.layout()) layout->activate();
 }
 
 QLabel* Heading(const QString& text, QWidget* parent) {

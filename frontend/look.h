@@ -34,6 +34,11 @@ void DropDown(QComboBox& combo);
 // circle with a dark dot, the caption white as every text.
 void OptionButton(QRadioButton& button);
 
+// Lets a window's layout give the window its minimum size now, before the
+// window is shown: set on showing, it would go to the platform window, which
+// some platforms (the offscreen one among them) answer with a warning.
+void SettleMinimumSize(QWidget& window);
+
 // A dialog's heading line (lblLabel): bold, a fifth larger than the text.
 QLabel* Heading(const QString& text, QWidget* parent);
 

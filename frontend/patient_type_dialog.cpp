@@ -38,6 +38,7 @@ PatientTypeDialog::PatientTypeDialog(MainWindow& owner) : QDialog(&owner), owner
   LightOnHover({lblAceptar_, lblCancelar_});
   connect(lblAceptar_, &LabelButton::clicked, this, &PatientTypeDialog::Aceptar);
   connect(lblCancelar_, &LabelButton::clicked, this, &PatientTypeDialog::Cancelar);
+  look::SettleMinimumSize(*this);
 }
 
 void PatientTypeDialog::mouseMoveEvent(QMouseEvent* event) {

@@ -113,6 +113,7 @@ PrescribeDialog::PrescribeDialog(MainWindow& main) : QDialog(nullptr, Qt::Framel
   layout->addLayout(fields);
   layout->addLayout(buttons);
   resize(420, sizeHint().height());
+  look::SettleMinimumSize(*this);
 
   // Opening: the lists, the preset prescriber, the first entries.
   for (const TipoRow& row : kTipos) cmbTipo_->addItem(QString::fromUtf8(row.text));

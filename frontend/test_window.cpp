@@ -22,6 +22,7 @@
 
 #include "frontend/amounts.h"
 #include "frontend/library_call.h"
+#include "frontend/look.h"
 #include "frontend/library_objects.h"
 #include "frontend/list_window.h"
 #include "frontend/message_service.h"
@@ -159,6 +160,7 @@ void TestWindow::CrearControles() {
   layout->addWidget(frame3, 1);
   layout->addLayout(bottom);
   resize(820, 640);
+  look::SettleMinimumSize(*this);
 
   connect(chkDepuracion_, &QCheckBox::toggled, txtTIS_, &QWidget::setVisible);
   connect(cmdPrescripciones_, &QPushButton::clicked, this, &TestWindow::Recuperar);
