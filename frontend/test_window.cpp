@@ -22,7 +22,6 @@
 
 #include "frontend/amounts.h"
 #include "frontend/library_call.h"
-#include "frontend/look.h"
 #include "frontend/library_objects.h"
 #include "frontend/list_window.h"
 #include "frontend/message_service.h"
@@ -159,8 +158,11 @@ void TestWindow::CrearControles() {
   layout->addWidget(frame2, 1);
   layout->addWidget(frame3, 1);
   layout->addLayout(bottom);
+  // The debug box shows and hides the TIS box while the window is on
+  // screen: the window keeps the size the user gave it rather than take a
+  // new minimum from the layout each time.
+  layout->setSizeConstraint(QLayout::SetNoConstraint);
   resize(820, 640);
-  look::SettleMinimumSize(*this);
 
   connect(chkDepuracion_, &QCheckBox::toggled, txtTIS_, &QWidget::setVisible);
   connect(cmdPrescripciones_, &QPushButton::clicked, this, &TestWindow::Recuperar);
