@@ -101,7 +101,11 @@ TEST_F(CardReadTest, CertificateArrivingDuringTheWaitFillsThePatientWhileCommand
     readerLocked = window.txtNombre()->isReadOnly() && window.txtTIS()->isReadOnly();
   });
   sampler.start(50);
-  QTimer::singleShot(900, [&] {
+  // The test's own single-shot timers: none outlives the test.
+  QTimer tryCommands, insertCard;
+  tryCommands.setSingleShot(true);
+  insertCard.setSingleShot(true);
+  QObject::connect(&tryCommands, &QTimer::timeout, [&] {
     // Every command tried during the read: none may run.
     QTest::mouseClick(window.imgTarjeta2(), Qt::LeftButton);
     QTest::mouseClick(window.imgTarjeta(), Qt::LeftButton);
@@ -111,7 +115,10 @@ TEST_F(CardReadTest, CertificateArrivingDuringTheWaitFillsThePatientWhileCommand
     QApplication::sendEvent(&window, &close);
     closeRefused = !close.isAccepted() && window.isVisible();
   });
-  QTimer::singleShot(2200, [&] { std::filesystem::copy_file(certificate, store + "/card.pem"); });
+  QObject::connect(&insertCard, &QTimer::timeout,
+                   [&] { std::filesystem::copy_file(certificate, store + "/card.pem"); });
+  tryCommands.start(900);
+  insertCard.start(2200);
 
   ClickCard();
   sampler.stop();

@@ -220,11 +220,14 @@ TEST_F(Dispensing, WindowStaysLiveButItsCommandsAreInertWhileTheDispensingWaits)
   window.txtCodigoReceta()->setText(QStringLiteral("LENTA"));
   window.show();
   bool clicked = false;
-  QTimer::singleShot(400, &window, [&] {
+  QTimer clickMeanwhile;  // the test's own: it cannot outlive the test
+  clickMeanwhile.setSingleShot(true);
+  QObject::connect(&clickMeanwhile, &QTimer::timeout, [&] {
     QTest::mouseClick(window.lblDispensar(), Qt::LeftButton);
     QTest::mouseClick(window.lblPrescribirDispensar(), Qt::LeftButton);
     clicked = true;
   });
+  clickMeanwhile.start(400);
   EXPECT_TRUE(window.Dispensar());
   EXPECT_TRUE(clicked) << "the window did not run while the library waited";
   WaitUntil([] { return false; }, 300);

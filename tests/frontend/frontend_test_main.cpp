@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include "frontend/look.h"
 #include "frontend/message_service.h"
@@ -13,5 +14,11 @@ int main(int argc, char** argv) {
   dorvale::look::MapWindowsFaces();
   dorvale::msg::InstallLibraryMessageBoxHook();
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // Qt's raster paint engine draws on its global thread pool. A worker still
+  // ending when main returns never drops its thread data, which the leak
+  // check then reports (152 bytes from QtCore); joined here, every worker
+  // has ended, its thread data with it, before the process exits.
+  QThreadPool::globalInstance()->waitForDone();
+  return result;
 }
