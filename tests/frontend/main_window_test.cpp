@@ -1,5 +1,7 @@
 // The main window against the real modules and the local test service.
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -344,6 +346,27 @@ TEST_F(MainWindowTest, RecipeCommandsPutSalirOutAndShowDimmedInADisabledFrame) {
     const QColor shown = command->palette().color(QPalette::Disabled, QPalette::WindowText);
     EXPECT_NE(shown, white) << Utf8(command->objectName());
     EXPECT_NE(shown, yellow) << Utf8(command->objectName());
+  }
+}
+
+TEST_F(MainWindowTest, ProductListOpensOnTheGroundAndOptionCirclesStandOut) {
+  const QColor ground(64, 0, 64), white(255, 255, 255);
+  const QPalette list = window.cmbProducto()->view()->palette();
+  EXPECT_EQ(list.color(QPalette::Active, QPalette::Base), ground);
+  EXPECT_EQ(list.color(QPalette::Active, QPalette::Text), white);
+  // The list as it opens, painted: its entries on the ground, not in the
+  // desktop's menu colours.
+  QAbstractItemView& view = *window.cmbProducto()->view();
+  view.window()->resize(window.cmbProducto()->width(), view.sizeHintForRow(0) * 6 + 8);
+  const QImage picture = view.grab().toImage();
+  const QRect entry = view.visualRect(view.model()->index(2, 0));
+  ASSERT_FALSE(entry.isEmpty());
+  EXPECT_EQ(picture.pixelColor(entry.right() - 3, entry.center().y()), ground);
+  for (QRadioButton* option : {window.optActuales(), window.optFuturo()}) {
+    const QPalette circle = option->palette();
+    EXPECT_EQ(circle.color(QPalette::Active, QPalette::Base), white) << Utf8(option->objectName());
+    EXPECT_EQ(circle.color(QPalette::Active, QPalette::WindowText), white) << Utf8(option->objectName());
+    EXPECT_NE(circle.color(QPalette::Active, QPalette::Text), white) << "the dot must show on the white circle";
   }
 }
 
