@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -176,10 +177,7 @@ void TestWindow::CrearControles() {
   });
   connect(cmdDispensar_, &QPushButton::clicked, this, &TestWindow::Dispensar);
   connect(command1_, &QPushButton::clicked, this, [this] { RealizarDispensacion(QString()); });
-  connect(cmdExit_, &QPushButton::clicked, this, [this] {
-    close();
-    emit exitRequested();
-  });
+  connect(cmdExit_, &QPushButton::clicked, this, &QWidget::close);
 }
 
 bool TestWindow::Iniciar() {
@@ -210,6 +208,11 @@ void TestWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // The list has its real width only once the window is laid out on screen.
   if (!event->spontaneous()) AjustarColumnas();
+}
+
+void TestWindow::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted()) emit exitRequested();
 }
 
 void TestWindow::Estado(const QString& texto) { lblPanel_->setText(texto); }

@@ -56,6 +56,8 @@ class TestWindow : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // However the window closes (Cerrar, Alt+F4), the program ends with it.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void AjustarColumnas();

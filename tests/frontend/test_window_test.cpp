@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
@@ -299,6 +300,14 @@ TEST_F(TestWindowTest, Command1PrescribesAndDispensesWithoutChecksAndMarksNoRow)
   QTest::mouseClick(window.cmdDispensar(), Qt::LeftButton);
   EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("La prescripción 20240002 se realizó correctamente")});
   EXPECT_EQ(Sent("idPrescripcion", 1), std::vector<std::string>{"20240002"});
+}
+
+TEST_F(TestWindowTest, WindowManagerCloseEndsTheProgramToo) {
+  QSignalSpy exit(&window, &TestWindow::exitRequested);
+  QCloseEvent close;  // Alt+F4, as Qt passes it to the platform window
+  QGuiApplication::sendEvent(window.windowHandle(), &close);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(exit.count(), 1) << "a window-manager close left the program running without a window";
 }
 
 TEST_F(TestWindowTest, CerrarClosesTheWindowAndEndsTheProgram) {
