@@ -11,6 +11,21 @@ const QRegularExpression& PlainNumber() {
   return pattern;
 }
 
+// A number as the user's locale writes it: an optional sign, then digits
+// either without group separators or grouped by three from the decimal
+// separator, then optional decimals. "12.50" under a "," locale is not a
+// number: read either way it would send a hundred times the amount.
+QRegularExpression LocaleNumber(const QLocale& locale) {
+  const QString group = QRegularExpression::escape(locale.groupSeparator());
+  const QString decimal = QRegularExpression::escape(locale.decimalPoint());
+  const QString sign = QStringLiteral("[+-]|") + QRegularExpression::escape(locale.negativeSign()) + u'|' +
+                       QRegularExpression::escape(locale.positiveSign());
+  QString whole = QStringLiteral("[0-9]+");
+  if (!locale.groupSeparator().isEmpty() && locale.groupSeparator() != locale.decimalPoint())
+    whole = QStringLiteral("(?:[0-9]{1,3}(?:%1[0-9]{3})+|[0-9]+)").arg(group);
+  return QRegularExpression(QStringLiteral("^(?:%1)?(?:%2(?:%3[0-9]*)?|%3[0-9]+)$").arg(sign, whole, decimal));
+}
+
 }  // namespace
 
 QString NormalizarImporte(const QString& text, const QLocale& locale) {
@@ -23,7 +38,9 @@ QString NormalizarImporte(const QString& text, const QLocale& locale) {
 }
 
 bool EsNumerico(const QString& text, const QLocale& locale) {
-  return PlainNumber().match(NormalizarImporte(text, locale).trimmed()).hasMatch();
+  const QString trimmed = text.trimmed();
+  return LocaleNumber(locale).match(trimmed).hasMatch() &&
+         PlainNumber().match(NormalizarImporte(trimmed, locale)).hasMatch();
 }
 
 QString TextoConDosDecimales(const QString& text, const QLocale& locale) {

@@ -15,8 +15,10 @@ namespace dorvale {
 QString NormalizarImporte(const QString& text, const QLocale& locale = QLocale());
 
 // True when the text is a number under the locale: blanks around it, an
-// optional sign, digits with at most one decimal separator, group separators
-// anywhere among the digits.
+// optional sign, digits with at most one decimal separator, and group
+// separators either absent or every three digits before the decimal
+// separator. A separator of the other convention ("12.50" under "," as
+// decimal) makes it no number.
 bool EsNumerico(const QString& text, const QLocale& locale = QLocale());
 
 // The number with exactly two decimals in the locale's own form (decimal

@@ -22,8 +22,11 @@ LabelButton::LabelButton(const QPixmap& picture, QWidget* parent) : QLabel(paren
 }
 
 void LabelButton::SetHighlighted(bool highlighted) {
+  // Only the enabled colours: in a disabled frame the label shows dimmed,
+  // as every other text there.
   QPalette palette = this->palette();
-  palette.setColor(QPalette::WindowText, highlighted ? look::kHighlightText : look::kText);
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+    palette.setColor(group, QPalette::WindowText, highlighted ? look::kHighlightText : look::kText);
   setPalette(palette);
 }
 

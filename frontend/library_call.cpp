@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QWindow>
 
 #include <memory>
 
@@ -52,10 +53,16 @@ InertInputFilter::InertInputFilter() {
 }
 
 bool InertInputFilter::eventFilter(QObject* watched, QEvent* event) {
-  if (!IsInput(event->type()) || !watched->isWidgetType()) return false;
-  QWidget* window = static_cast<QWidget*>(watched)->window();
+  if (!IsInput(event->type())) return false;
+  // Input reaches a window's platform window before its widgets: refused
+  // there, a click does not even move the focus (Qt gives the focus before
+  // a widget's filters see the press).
+  QWindow* platformWindow = qobject_cast<QWindow*>(watched);
+  if (!platformWindow && !watched->isWidgetType()) return false;
+  QWidget* window = platformWindow ? nullptr : static_cast<QWidget*>(watched)->window();
   for (const QPointer<QWidget>& inert : inertWindows_) {
-    if (inert == window) {
+    if (!inert) continue;
+    if (platformWindow ? inert->windowHandle() == platformWindow : inert == window) {
       event->ignore();  // a close asked for now is refused, not deferred
       return true;
     }

@@ -3,6 +3,8 @@
 #include "frontend/settings.h"
 
 #include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
 
 #include <exception>
 #include <new>
@@ -63,7 +65,15 @@ void PonerDatosFarmacia(const platform::ObjectRef& request, const QString& fecha
 
 QString HoyParaPeticion() { return QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")); }
 QString HoyParaMostrar() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")); }
-QString AhoraParaMostrar() { return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy H:mm:ss")); }
+QString AhoraParaMostrar() {
+  // The user's general form: the short date, a blank and the long time,
+  // without the time zone the locale's long time adds to Windows' own.
+  const QLocale locale;
+  QString longTime = locale.timeFormat(QLocale::LongFormat);
+  longTime.remove(QRegularExpression(QStringLiteral("\\s*\\(?t+\\)?")));
+  const QDateTime now = QDateTime::currentDateTime();
+  return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(now.time(), longTime.trimmed());
+}
 
 void MostrarErrorActual() {
   const platform::Error error = platform::CurrentError();

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -95,6 +96,7 @@ ListWindow::ListWindow(MainWindow& owner)
   // one keeps the empty boxes visible on the dark ground.
   listPalette.setColor(QPalette::Window, QColor(200, 180, 200));
   lstPrescripciones_->setPalette(listPalette);
+  lstPrescripciones_->installEventFilter(this);
   connect(lstPrescripciones_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
     if (LibraryCallScope::Active() || !item) return;
     QTreeWidgetItem* selected = lstPrescripciones_->currentItem();
@@ -133,6 +135,7 @@ ListWindow::ListWindow(MainWindow& owner)
   layout->addWidget(lstPrescripciones_, 1);
   layout->addLayout(buttons);
   resize(980, 360);
+  look::SettleMinimumSize(*this);
 }
 
 bool ListWindow::Cargar() {
@@ -351,6 +354,53 @@ QString ListWindow::DispensarLote(const Lote& lote, const std::vector<QTreeWidge
     texto += fallidas;
   }
   return texto;
+}
+
+bool ListWindow::DispensarPrescripcion(const QString& identificador, const QString& codigoProducto, qint16 envases,
+                                       QString& mensajes) {
+  try {
+    mensajes.clear();
+    LibraryCallScope llamada;
+    platform::ObjectRef facade = Crear("Interface.CInterface");
+    platform::ObjectRef request = Crear("Interface.CPeticionDispensacion");
+    PonerDatosFarmacia(request);
+    request->Put("EnvasesDispensados", platform::Variant(std::int16_t{envases}));
+    request->Put("Importe", platform::Variant(std::int16_t{2}));
+    request->Put("ImporteAportacion", platform::Variant(std::int16_t{1}));
+    Poner(request, "CodigoDispensado", codigoProducto);
+    Poner(request, "IDPrescripcion", identificador);
+    Poner(request, "Tis", owner_.txtTIS()->text());
+    request->Put("RegimenReceta", platform::Variant(std::int16_t{0}));
+    Poner(request, "Lector", owner_.strLector);
+    platform::ObjectRef answer = facade->Call("SolicitudDispensacion", request).ToObject();
+    if (!answer) platform::Raise(platform::err::kObjectRequired);
+    if (!answer->Get("DatosValidos").ToBool()) {
+      for (const QString& description : Descripciones(facade->Get("Errores").ToObject())) mensajes += description;
+      return false;
+    }
+    if (answer->Get("DispensacionRealizada").ToBool()) return true;
+    platform::ObjectRef motivos = answer->Get("m_colTextoMotivosRechazo").ToObject();
+    const std::int32_t count = motivos ? Cuenta(motivos) : 0;
+    for (std::int32_t i = 1; i <= count; ++i)
+      mensajes += QLatin1Char(' ') + TextoDe(motivos->Call("Item", i)) + QStringLiteral("\r\n");
+    return false;
+  } catch (...) {
+    MostrarErrorActual();
+    return false;
+  }
+}
+
+bool ListWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Space ticks the row the user is on, whichever of its cells is current:
+  // the check box is the row's, not its first cell's.
+  if (watched == lstPrescripciones_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+    if (QTreeWidgetItem* row = lstPrescripciones_->currentItem()) {
+      row->setCheckState(Identificador, row->checkState(Identificador) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void ListWindow::QuitarResaltado() {

@@ -53,6 +53,14 @@ class ListWindow : public QDialog {
   static QString FechaParaMostrar(const QString& fecha);
 
  protected:
+  // One prescription dispensed through the library's single operation, with
+  // the batch's fixed test amounts. No control invokes it. True when the
+  // service dispensed it; otherwise `mensajes` holds the rejection texts
+  // (" <text>\r\n" each) or the library's error descriptions run together.
+  bool DispensarPrescripcion(const QString& identificador, const QString& codigoProducto, qint16 envases,
+                             QString& mensajes);
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

@@ -1,8 +1,13 @@
 #include "frontend/look.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFont>
+#include <QLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 namespace dorvale::look {
@@ -31,6 +36,39 @@ void Apply(QWidget& window) {
     palette.setColor(QPalette::Disabled, role, QColor(190, 170, 190));
   window.setPalette(palette);
   window.setAutoFillBackground(true);
+}
+
+void DropDown(QComboBox& combo) {
+  combo.setFont(ComboFont());
+  // The style's menu-like popup takes the menu colours of the desktop; a
+  // plain item view draws with the list's own.
+  combo.setItemDelegate(new QStyledItemDelegate(&combo));
+  QPalette palette = combo.view()->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::Base, kGround);
+    palette.setColor(group, QPalette::Window, kGround);
+    palette.setColor(group, QPalette::Text, kText);
+    palette.setColor(group, QPalette::WindowText, kText);
+    palette.setColor(group, QPalette::Highlight, QColor(128, 64, 128));
+    palette.setColor(group, QPalette::HighlightedText, kHighlightText);
+  }
+  combo.view()->setPalette(palette);
+  if (QWidget* popup = combo.view()->parentWidget()) popup->setPalette(palette);
+}
+
+void OptionButton(QRadioButton& button) {
+  QPalette palette = button.palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::Base, kText);
+    palette.setColor(group, QPalette::Text, kGround);
+  }
+  palette.setColor(QPalette::Disabled, QPalette::Base, QColor(190, 170, 190));
+  palette.setColor(QPalette::Disabled, QPalette::Text, kGround);
+  button.setPalette(palette);
+}
+
+void SettleMinimumSize(QWidget& window) {
+  if (QLayout* layout = window.layout()) layout->activate();
 }
 
 QLabel* Heading(const QString& text, QWidget* parent) {

@@ -8,7 +8,9 @@
 #include <QFont>
 #include <QPixmap>
 
+class QComboBox;
 class QLabel;
+class QRadioButton;
 class QWidget;
 
 namespace dorvale::look {
@@ -23,6 +25,19 @@ void MapWindowsFaces();
 
 // Ground and text colours on a window and everything in it.
 void Apply(QWidget& window);
+
+// A drop-down list as the windows show it: MS Sans Serif bold, and its open
+// list on the window's ground with white text, like the closed box.
+void DropDown(QComboBox& combo);
+
+// An option button whose circle stands out from the dark ground: a white
+// circle with a dark dot, the caption white as every text.
+void OptionButton(QRadioButton& button);
+
+// Lets a window's layout give the window its minimum size now, before the
+// window is shown: set on showing, it would go to the platform window, which
+// some platforms (the offscreen one among them) answer with a warning.
+void SettleMinimumSize(QWidget& window);
 
 // A dialog's heading line (lblLabel): bold, a fifth larger than the text.
 QLabel* Heading(const QString& text, QWidget* parent);

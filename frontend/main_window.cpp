@@ -1,5 +1,6 @@
 #include "frontend/main_window.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -39,21 +40,47 @@ MainWindow::ListWindowOpener& ListOpener() {
 }
 
 // A text box's limit holds for what the user types; text the program puts
-// there (a card's TIS, a picked prescription) is kept whole. A validator
-// gives exactly that: setText is never validated.
-class TypingLimit : public QValidator {
+// there (a card's TIS, a picked prescription, a reformatted amount) is kept
+// whole. While the user edits, an edit that leaves the text longer than the
+// limit and longer than it was is refused. The program's own texts always
+// pass, so the box's input stays valid and Qt undoes a refused edit.
+class LimitedTextBox : public QLineEdit {
  public:
-  TypingLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
-  State validate(QString& input, int&) const override { return input.size() <= limit_ ? Acceptable : Invalid; }
+  LimitedTextBox(int limit, QWidget* parent) : QLineEdit(parent) { setValidator(new Limit(limit, *this)); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override { AsUser([&] { QLineEdit::keyPressEvent(event); }); }
+  void inputMethodEvent(QInputMethodEvent* event) override { AsUser([&] { QLineEdit::inputMethodEvent(event); }); }
+  void dropEvent(QDropEvent* event) override { AsUser([&] { QLineEdit::dropEvent(event); }); }
+  void contextMenuEvent(QContextMenuEvent* event) override { AsUser([&] { QLineEdit::contextMenuEvent(event); }); }
 
  private:
-  int limit_;
+  class Limit : public QValidator {
+   public:
+    Limit(int limit, LimitedTextBox& box) : QValidator(&box), limit_(limit), box_(box) {}
+    State validate(QString& input, int&) const override {
+      const qsizetype before = box_.lengthBeforeUserEdit_;
+      return before >= 0 && input.size() > limit_ && input.size() > before ? Invalid : Acceptable;
+    }
+
+   private:
+    int limit_;
+    LimitedTextBox& box_;
+  };
+
+  template <class Edit>
+  void AsUser(Edit edit) {
+    const qsizetype outer = std::exchange(lengthBeforeUserEdit_, text().size());
+    edit();
+    lengthBeforeUserEdit_ = outer;
+  }
+
+  qsizetype lengthBeforeUserEdit_ = -1;  // -1: the program is writing
 };
 
 QLineEdit* TextBox(const char* name, int maxLength, QWidget* parent) {
-  auto* box = new QLineEdit(parent);
+  auto* box = new LimitedTextBox(maxLength, parent);
   box->setObjectName(QLatin1String(name));
-  box->setValidator(new TypingLimit(maxLength, box));
   box->setCursor(look::TextPointer());
   return box;
 }
@@ -151,6 +178,8 @@ void MainWindow::BuildControls() {
   auto* kind = new QHBoxLayout(frame1_);
   optActuales_ = Named(new QRadioButton(QStringLiteral("Pres. Actuales"), frame1_), "optActuales");
   optFuturo_ = Named(new QRadioButton(QStringLiteral("Pres. a Futuro"), frame1_), "optFuturo");
+  look::OptionButton(*optActuales_);
+  look::OptionButton(*optFuturo_);
   kind->addWidget(optActuales_);
   kind->addWidget(optFuturo_);
   kind->addStretch();
@@ -169,7 +198,7 @@ void MainWindow::BuildControls() {
   lblVisado_ = Display("lblVisado", fraReceta_);
   cmbProducto_ = Named(new QComboBox(fraReceta_), "cmbProducto");
   cmbProducto_->setEditable(false);
-  cmbProducto_->setFont(look::ComboFont());
+  look::DropDown(*cmbProducto_);
   imgBuscarPrescripciones_ = Named(new LabelButton(look::SearchIcon(), fraReceta_), "imgBuscarPrescripciones");
   lblDispensar_ = BoldLabelButton(QStringLiteral("DISPENSAR"), "lblDispensar", fraReceta_);
   lblPrescribirDispensar_ = BoldLabelButton(QStringLiteral("PRESCRIBIR Y DISPENSAR"), "lblPrescribirDispensar", fraReceta_);
@@ -246,10 +275,18 @@ void MainWindow::BuildControls() {
   connect(txtTIS_, &QLineEdit::textChanged, this, &MainWindow::HabilitarDatosReceta);
   connect(tmrProgress_, &QTimer::timeout, this, &MainWindow::AvanzarProgreso);
 
-  // SALIR lights on its own: the mouse reaches it only across the window,
-  // which puts the recipe's commands out.
-  LightOnHover({lblDispensar_, lblPrescribirDispensar_});
+  // Over a recipe command all three go white before it lights; SALIR lights
+  // on its own.
+  for (LabelButton* command : {lblDispensar_, lblPrescribirDispensar_}) {
+    connect(command, &LabelButton::hovered, this, [this, command] {
+      QuitarResaltado();
+      command->SetHighlighted(true);
+    });
+  }
   LightOnHover({lblSalir_});
+  // Lines come from every window; the newest is always in sight.
+  connect(lstMonitorSalida_->model(), &QAbstractItemModel::rowsInserted, lstMonitorSalida_,
+          [this] { lstMonitorSalida_->scrollToBottom(); });
   fraReceta_->installEventFilter(this);
   txtImporte_->installEventFilter(this);
   txtImporteAportacion_->installEventFilter(this);
@@ -265,6 +302,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::mouseMoveEvent(QMouseEvent* event) {
   QuitarResaltado();
   QWidget::mouseMoveEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // A window-manager close (Alt+F4, a taskbar's "Close") is a request to
+  // leave like SALIR: the window never goes away while the program runs on.
+  event->ignore();
+  if (!LibraryCallScope::Active()) ConfirmarSalida();
 }
 
 void MainWindow::QuitarResaltado() { PutOut({lblDispensar_, lblPrescribirDispensar_, lblSalir_}); }

@@ -22,7 +22,7 @@ PatientTypeDialog::PatientTypeDialog(MainWindow& owner) : QDialog(&owner), owner
   cmbPaciente_->setObjectName(QStringLiteral("cmbPaciente"));
   cmbPaciente_->addItems({QStringLiteral("Prescripciones a futuro"), QStringLiteral("Prescripciones actuales")});
   cmbPaciente_->setCurrentIndex(-1);
-  cmbPaciente_->setFont(look::ComboFont());
+  look::DropDown(*cmbPaciente_);
   layout->addWidget(new QLabel(QStringLiteral("Tipo de Paciente:"), this), 0, 0);
   layout->addWidget(cmbPaciente_, 0, 1);
   lblAceptar_ = BoldLabelButton(QStringLiteral("ACEPTAR"), "lblAceptar", this);
@@ -38,6 +38,7 @@ PatientTypeDialog::PatientTypeDialog(MainWindow& owner) : QDialog(&owner), owner
   LightOnHover({lblAceptar_, lblCancelar_});
   connect(lblAceptar_, &LabelButton::clicked, this, &PatientTypeDialog::Aceptar);
   connect(lblCancelar_, &LabelButton::clicked, this, &PatientTypeDialog::Cancelar);
+  look::SettleMinimumSize(*this);
 }
 
 void PatientTypeDialog::mouseMoveEvent(QMouseEvent* event) {

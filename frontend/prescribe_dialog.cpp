@@ -66,10 +66,10 @@ PrescribeDialog::PrescribeDialog(MainWindow& main) : QDialog(nullptr, Qt::Framel
 
   cmbRegimen_ = new QComboBox(this);
   cmbRegimen_->setObjectName(QStringLiteral("cmbRegimen"));
-  cmbRegimen_->setFont(look::ComboFont());
+  look::DropDown(*cmbRegimen_);
   cmbTipo_ = new QComboBox(this);
   cmbTipo_->setObjectName(QStringLiteral("cmbTipo"));
-  cmbTipo_->setFont(look::ComboFont());
+  look::DropDown(*cmbTipo_);
 
   txtFormula_ = new QPlainTextEdit(this);
   txtFormula_->setObjectName(QStringLiteral("txtFormula"));
@@ -113,6 +113,7 @@ PrescribeDialog::PrescribeDialog(MainWindow& main) : QDialog(nullptr, Qt::Framel
   layout->addLayout(fields);
   layout->addLayout(buttons);
   resize(420, sizeHint().height());
+  look::SettleMinimumSize(*this);
 
   // Opening: the lists, the preset prescriber, the first entries.
   for (const TipoRow& row : kTipos) cmbTipo_->addItem(QString::fromUtf8(row.text));

@@ -51,6 +51,7 @@ ResultsWindow::ResultsWindow(MainWindow& owner) : QDialog(&owner, Qt::Dialog | Q
   layout->addWidget(txtResultado_, 1);
   layout->addLayout(buttons);
   resize(560, 300);
+  look::SettleMinimumSize(*this);
 }
 
 void ResultsWindow::mouseMoveEvent(QMouseEvent* event) {

@@ -1,7 +1,9 @@
 #include "frontend/settings.h"
 
 #include <QCoreApplication>
+#include <QStringDecoder>
 
+#include "platform/files.h"
 #include "platform/profile.h"
 
 namespace dorvale {
@@ -11,6 +13,28 @@ namespace {
 QString& FolderOverride() {
   static QString folder;
   return folder;
+}
+
+// A settings file written on a Windows machine is in its ANSI code page: a
+// file that is not valid UTF-8 is read as Windows-1252, so a user name with
+// "ñ" reaches the service as the user wrote it.
+bool IsUtf8File(const std::string& path) {
+  try {
+    if (!platform::RegularFileSize(path)) return true;
+    const std::string bytes = platform::ReadAllText(path);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return !utf8.hasError();
+  } catch (...) {
+    return true;
+  }
+}
+
+QString FromSettingsFile(const std::string& value, const std::string& path) {
+  if (IsUtf8File(path)) return QString::fromStdString(value);
+  QStringDecoder windows1252("windows-1252");
+  if (!windows1252.isValid()) return QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size()));
+  return windows1252(QByteArrayView(value.data(), static_cast<qsizetype>(value.size())));
 }
 
 }  // namespace
@@ -30,11 +54,20 @@ QString SettingsFile() {
 
 QString LeerIni(const QString& strFichero, const QString& strSeccion, const QString& strClave) {
   try {
-    return QString::fromStdString(platform::GetProfileString(strFichero.toStdString(), strSeccion.toStdString(),
-                                                             strClave.toStdString(), {}, 255));
+    const std::string path = strFichero.toStdString();
+    return FromSettingsFile(
+        platform::GetProfileString(path, strSeccion.toStdString(), strClave.toStdString(), {}, 255), path);
   } catch (...) {
     return {};
   }
+}
+
+void KeepSettingsToOwner() {
+  const QString file = SettingsFile();
+  // The file holds the service password: found open to others, it is
+  // closed to its owner, and the user is told, as the modules log theirs.
+  if (platform::MakeOwnerOnly(file.toStdString()) == platform::OwnerOnly::Tightened)
+    qInfo("Dorvale: permisos abiertos a otros usuarios, restringidos al propietario: %s", qUtf8Printable(file));
 }
 
 QString ReadSetting(const QString& key) { return LeerIni(SettingsFile(), QStringLiteral("Datos"), key); }

@@ -14,9 +14,14 @@ void OverrideProgramFolder(const QString& folder);
 // The settings file's full path, built anew at each call.
 QString SettingsFile();
 
+// Closes the settings file to others (it holds the service password) when
+// it is found open, saying so on standard error. Done once at start-up.
+void KeepSettingsToOwner();
+
 // A key of section Datos as the Windows profile reader gives it: names
 // without regard to case, value trimmed and unquoted, cut at 254 characters;
-// a missing file, section or key reads as "".
+// a missing file, section or key reads as "". A file that is not valid
+// UTF-8 is read as Windows-1252.
 QString ReadSetting(const QString& key);
 
 // The same for any file and section.

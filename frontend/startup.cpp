@@ -38,6 +38,7 @@ bool PassStartUpChecks(InstanceLock& lock) {
     msg::Critical(QStringLiteral("No se encuentra el archivo de configuración ") + settings);
     return false;
   }
+  KeepSettingsToOwner();
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -33,6 +35,20 @@ namespace {
 const char* const kDispensado = "dispensado";
 const int kEtiquetaFila = Qt::UserRole + 1;  // a row's tag
 const QColor kRojo(255, 0, 0);
+
+// A selected row keeps its own text colour: a dispensed row stays red under
+// the selection, where the style would paint every selected text alike.
+class KeepRowColour : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant colour = index.data(Qt::ForegroundRole);
+    if (colour.canConvert<QBrush>()) option->palette.setBrush(QPalette::HighlightedText, colour.value<QBrush>());
+  }
+};
 
 }  // namespace
 
@@ -86,6 +102,7 @@ void TestWindow::CrearControles() {
   lstPrescripciones_->setRootIsDecorated(false);
   lstPrescripciones_->setAllColumnsShowFocus(true);
   lstPrescripciones_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lstPrescripciones_->setItemDelegate(new KeepRowColour(lstPrescripciones_));
   auto* query = new QHBoxLayout;
   query->addWidget(chkDepuracion_);
   query->addWidget(txtTIS_);
@@ -142,19 +159,25 @@ void TestWindow::CrearControles() {
   layout->addWidget(frame2, 1);
   layout->addWidget(frame3, 1);
   layout->addLayout(bottom);
+  // The debug box shows and hides the TIS box while the window is on
+  // screen: the window keeps the size the user gave it rather than take a
+  // new minimum from the layout each time.
+  layout->setSizeConstraint(QLayout::SetNoConstraint);
   resize(820, 640);
 
   connect(chkDepuracion_, &QCheckBox::toggled, txtTIS_, &QWidget::setVisible);
   connect(cmdPrescripciones_, &QPushButton::clicked, this, &TestWindow::Recuperar);
+  // The tag follows the row the user is on, reached by a click or by the
+  // keyboard: the row checked before a dispensing is the row dispensed.
+  connect(lstPrescripciones_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+    if (current) etiqueta_ = current->text(0);
+  });
   connect(lstPrescripciones_, &QTreeWidget::itemClicked, this, [this] {
     if (QTreeWidgetItem* selected = lstPrescripciones_->currentItem()) etiqueta_ = selected->text(0);
   });
   connect(cmdDispensar_, &QPushButton::clicked, this, &TestWindow::Dispensar);
   connect(command1_, &QPushButton::clicked, this, [this] { RealizarDispensacion(QString()); });
-  connect(cmdExit_, &QPushButton::clicked, this, [this] {
-    close();
-    emit exitRequested();
-  });
+  connect(cmdExit_, &QPushButton::clicked, this, &QWidget::close);
 }
 
 bool TestWindow::Iniciar() {
@@ -163,6 +186,7 @@ bool TestWindow::Iniciar() {
     msg::Critical(QStringLiteral("No se encuentra el archivo de configuración ") + settings);
     return false;
   }
+  KeepSettingsToOwner();
   // Lays the window out before the columns take their widths from it.
   ensurePolished();
   if (layout()) layout()->activate();
@@ -184,6 +208,11 @@ void TestWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // The list has its real width only once the window is laid out on screen.
   if (!event->spontaneous()) AjustarColumnas();
+}
+
+void TestWindow::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted()) emit exitRequested();
 }
 
 void TestWindow::Estado(const QString& texto) { lblPanel_->setText(texto); }
@@ -277,8 +306,7 @@ void TestWindow::Dispensar() {
       msg::Warning(QStringLiteral("Debe seleccionar la prescripción que quiere dispensar"));
       return;
     }
-    const QTreeWidgetItem* selected = lstPrescripciones_->currentItem();
-    if (selected && selected->data(0, kEtiquetaFila).toString() == QLatin1String(kDispensado)) {
+    if (FilaDispensada(etiqueta_)) {
       msg::Warning(QStringLiteral("Ya se ha realizado la dispensación anteriormente"));
       return;
     }
@@ -286,6 +314,15 @@ void TestWindow::Dispensar() {
   } catch (...) {
     MostrarErrorActual();
   }
+}
+
+bool TestWindow::FilaDispensada(const QString& identificador) const {
+  for (int i = 0; i < lstPrescripciones_->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* row = lstPrescripciones_->topLevelItem(i);
+    if (row->text(0) == identificador && row->data(0, kEtiquetaFila).toString() == QLatin1String(kDispensado))
+      return true;
+  }
+  return false;
 }
 
 bool TestWindow::ValidarDatos() {

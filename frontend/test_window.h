@@ -56,6 +56,8 @@ class TestWindow : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // However the window closes (Cerrar, Alt+F4), the program ends with it.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void AjustarColumnas();
@@ -63,6 +65,8 @@ class TestWindow : public QWidget {
   void Recuperar();  // cmdPrescripciones
   void Dispensar();  // cmdDispensar
   bool ValidarDatos();
+  // True when the row of that identifier is marked as dispensed.
+  bool FilaDispensada(const QString& identificador) const;
   void RealizarDispensacion(const QString& identificador);
   void Estado(const QString& texto);
 

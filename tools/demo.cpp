@@ -25,6 +25,25 @@ void PrintErrors(const ObjectRef& owner) {
   }
 }
 
+// The patient's card, as the front end's card icon reads it: the token gives
+// the card number, the card's certificate in the user's store the holder's
+// name. The number read, or empty when the read failed.
+std::string ReadCard() {
+  ObjectRef argument = CreateObject("Initiator.CArgument");
+  ObjectRef errorItem = CreateObject("Initiator.CErrorItem");
+  ObjectRef card = CreateObject("Initiator.CCard");
+  argument->Put("Usuario", Variant("farmacia"));
+  argument->Put("Password", Variant("demo"));
+  if (!card->Call("GetCardData", argument, errorItem).ToBool()) {
+    std::printf("Card read failed: %d %s\n", errorItem->Get("Number").ToLong(),
+                errorItem->Get("Description").ToString().c_str());
+    return {};
+  }
+  std::printf("Card read: holder %s, TIS %s\n", argument->Get("TitularTarjeta").ToString().c_str(),
+              argument->Get("TIS").ToString().c_str());
+  return argument->Get("TIS").ToString();
+}
+
 // The patient's pending prescriptions; the identifier of the first, if any.
 std::string ListPrescriptions(const std::string& tis, bool future) {
   ObjectRef argument = CreateObject("Initiator.CArgument");
@@ -116,6 +135,7 @@ int main(int argc, char** argv) {
   }
   std::string tis = argc > 2 ? argv[2] : "1234567890123456";
   try {
+    if (std::string read = ReadCard(); !read.empty()) tis = read;
     std::string first = ListPrescriptions(tis, false);
     ListPrescriptions(tis, true);
     if (!first.empty()) Dispense(tis, {{first, "650671"}});

@@ -37,6 +37,25 @@ void CopyReplacing(const std::string& from, const std::string& to) {
   }
 }
 
+// The cache folders fontconfig may write that lie in the user's home (the
+// system's own, such as /var/cache/fontconfig, are not ours to make).
+void MakeOwnCacheFolders() {
+  const std::string home = platform::HomeFolder();
+  if (home.empty()) return;
+  FcStrList* dirs = FcConfigGetCacheDirs(nullptr);
+  if (!dirs) return;
+  while (const FcChar8* dir = FcStrListNext(dirs)) {
+    const std::string folder = reinterpret_cast<const char*>(dir);
+    if (folder.rfind(home + "/", 0) != 0) continue;
+    try {
+      platform::MkDirsOwnerOnly(folder);
+    } catch (const platform::Error&) {
+      // Left to fontconfig as before: the font is installed whether or not a cache is written.
+    }
+  }
+  FcStrListDone(dirs);
+}
+
 }  // namespace
 
 std::string UserFontsFolder() {
@@ -87,7 +106,11 @@ void tqInstalarFuente::Instalar() {
     platform::Raise(kErrAddFont, kSource, "Error ejecutando AddFontResource.");
 
   // Other programs find the font through the folder's cache; a cache that cannot
-  // be written only makes them scan the folder themselves.
+  // be written only makes them scan the folder themselves. fontconfig writes its
+  // cache files as the umask leaves them (0666 under umask 000), and a cache
+  // others can write names the fonts the user's programs load: the user's own
+  // cache folders are made owner-only first, so no one else reaches those files.
+  MakeOwnCacheFolders();
   if (FcCache* cache = FcDirCacheRead(reinterpret_cast<const FcChar8*>(fontsFolder_.c_str()), FcTrue, nullptr))
     FcDirCacheUnload(cache);
 }

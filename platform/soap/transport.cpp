@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/hooks.h"
 #include "platform/soap/client.h"
 #include "platform/text.h"
 
@@ -49,6 +50,38 @@ std::string Shown(const std::string& url) {
   auto at = url.rfind('@', end == std::string::npos ? url.size() : end);
   if (at == std::string::npos || at < start) return url;
   return url.substr(0, start) + url.substr(at + 1);
+}
+
+// The call stays synchronous on the caller's thread, but never blocks it
+// without pumping: curl's multi interface drives the exchange and the
+// thread's message pump runs between polls, so a host window keeps
+// repainting while the service takes its time.
+constexpr int kPumpIntervalMs = 10;
+
+CURLcode PerformPumping(CURL* easy) {
+  struct Exchange {
+    CURLM* multi = curl_multi_init();
+    CURL* easy;
+    explicit Exchange(CURL* e) : easy(e) {
+      if (multi) curl_multi_add_handle(multi, easy);
+    }
+    ~Exchange() {
+      if (!multi) return;
+      curl_multi_remove_handle(multi, easy);
+      curl_multi_cleanup(multi);
+    }
+  } exchange(easy);
+  if (!exchange.multi) return CURLE_OUT_OF_MEMORY;
+  for (;;) {
+    int running = 0;
+    CURLMcode mc = curl_multi_perform(exchange.multi, &running);
+    if (mc == CURLM_OK && running) mc = curl_multi_poll(exchange.multi, nullptr, 0, kPumpIntervalMs, nullptr);
+    if (mc != CURLM_OK) return mc == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_RECV_ERROR;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(exchange.multi, &queued))
+      if (message->msg == CURLMSG_DONE) return message->data.result;
+    DoEvents();
+  }
 }
 
 }  // namespace
@@ -116,7 +149,7 @@ HttpResponse HttpExchange(const std::string& url, const std::string& body, const
     curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
   }
 
-  CURLcode rc = curl_easy_perform(c);
+  CURLcode rc = PerformPumping(c);
   if (rc == CURLE_OPERATION_TIMEDOUT)
     throw platform::Error(err::kTimeout,
                           "El servicio no respondió en " + std::to_string(timeoutMs) + " ms (" + Shown(url) + ")", kSource);

@@ -147,7 +147,10 @@ TEST_F(Dispensing, AcceptedDispensingAddsFourLinesAndSendsTheFieldsAsTyped) {
   EXPECT_EQ(lines[0], kRaya);
   EXPECT_EQ(lines[1], QStringLiteral("20240001"));
   EXPECT_EQ(lines[2], kRaya);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d\d/\d\d/\d{4} \d{1,2}:\d\d:\d\d Prescripción dispensada$)"))
+  // The user's general form: the short date, a blank, the long time.
+  const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(today) +
+                                 QStringLiteral(R"( \d{1,2}:\d\d:\d\d\D{0,4} Prescripción dispensada$)"))
                   .match(lines[3])
                   .hasMatch())
       << lines[3].toStdString();
@@ -217,11 +220,14 @@ TEST_F(Dispensing, WindowStaysLiveButItsCommandsAreInertWhileTheDispensingWaits)
   window.txtCodigoReceta()->setText(QStringLiteral("LENTA"));
   window.show();
   bool clicked = false;
-  QTimer::singleShot(400, &window, [&] {
+  QTimer clickMeanwhile;  // the test's own: it cannot outlive the test
+  clickMeanwhile.setSingleShot(true);
+  QObject::connect(&clickMeanwhile, &QTimer::timeout, [&] {
     QTest::mouseClick(window.lblDispensar(), Qt::LeftButton);
     QTest::mouseClick(window.lblPrescribirDispensar(), Qt::LeftButton);
     clicked = true;
   });
+  clickMeanwhile.start(400);
   EXPECT_TRUE(window.Dispensar());
   EXPECT_TRUE(clicked) << "the window did not run while the library waited";
   WaitUntil([] { return false; }, 300);
@@ -259,6 +265,70 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{"point", QLocale::English, QLocale::UnitedStates, "12.50", "1,234.5", "12.50",
                                  "1234.5"}),
     [](const ::testing::TestParamInfo<LocaleCase>& info) { return std::string(info.param.name); });
+
+// What the user types under a comma locale and a point locale, and what
+// reaches the wire: a text whose separators do not fit the locale is refused
+// with the check's warning and nothing is sent.
+struct WireCase {
+  const char* name;
+  QLocale::Language language;
+  QLocale::Territory territory;
+  const char* price;
+  const char* sent;  // nullptr: refused
+};
+
+class AmountsOnTheWire : public Dispensing, public ::testing::WithParamInterface<WireCase> {};
+
+TEST_P(AmountsOnTheWire, OnlyTheLocalesFormTravels) {
+  const WireCase& c = GetParam();
+  LocaleScope user(QLocale(c.language, c.territory));
+  window.txtImporte()->setText(QString::fromUtf8(c.price));
+  window.txtImporteAportacion()->setText(QStringLiteral("1"));
+  const bool done = window.Dispensar();
+  if (c.sent) {
+    EXPECT_TRUE(done);
+    EXPECT_EQ(Sent("importe"), std::vector<std::string>{c.sent});
+  } else {
+    EXPECT_FALSE(done);
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{"Debe introducir un valor numérico para el importe"});
+    EXPECT_TRUE(window.txtImporte()->hasFocus() || !window.isVisible());
+    EXPECT_TRUE(env.Service().Requests().empty()) << "a refused amount reached the service";
+  }
+}
+
+constexpr auto kSpanish = QLocale::Spanish;
+constexpr auto kSpain = QLocale::Spain;
+constexpr auto kEnglishUs = QLocale::English;
+constexpr auto kUnitedStates = QLocale::UnitedStates;
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, AmountsOnTheWire,
+    ::testing::Values(WireCase{"es_decimal_comma", kSpanish, kSpain, "12,50", "12.50"},
+                      WireCase{"es_grouped", kSpanish, kSpain, "1.234,50", "1234.50"},
+                      WireCase{"es_two_groups", kSpanish, kSpain, "1.234.567,5", "1234567.5"},
+                      WireCase{"es_ungrouped", kSpanish, kSpain, "1234,5", "1234.5"},
+                      WireCase{"es_point_as_decimal", kSpanish, kSpain, "12.50", nullptr},
+                      WireCase{"es_point_form", kSpanish, kSpain, "1,234.50", nullptr},
+                      WireCase{"es_group_out_of_place", kSpanish, kSpain, "12.3,5", nullptr},
+                      WireCase{"us_decimal_point", kEnglishUs, kUnitedStates, "12.50", "12.50"},
+                      WireCase{"us_grouped", kEnglishUs, kUnitedStates, "1,234.50", "1234.50"},
+                      WireCase{"us_comma_as_decimal", kEnglishUs, kUnitedStates, "12,50", nullptr},
+                      WireCase{"us_comma_form", kEnglishUs, kUnitedStates, "1.234,50", nullptr},
+                      WireCase{"us_group_out_of_place", kEnglishUs, kUnitedStates, "1,23", nullptr}),
+    [](const ::testing::TestParamInfo<WireCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Dispensing, DeadServiceGivesTheReasonInTheOutputAndTheBox) {
+  env.SetInterfaceSetting("Asincrono", "PeticionTimeOut", "1");
+  env.Service().Stop();
+  EXPECT_FALSE(window.Dispensar());
+  const std::vector<QString> lines = Lines(*window.lstMonitorSalida());
+  ASSERT_EQ(lines.size(), 5u);
+  const QString reason = QStringLiteral("El servicio no ha respondido a tiempo; la dispensación no está confirmada");
+  EXPECT_EQ(lines[4], reason);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text,
+            QStringLiteral("Se produjeron incidencias al realizar la dispensacion:\r\n") + reason);
+}
 
 TEST_F(Dispensing, AmountBoxIsRewrittenWithTwoDecimalsWhenItLosesTheFocus) {
   struct Row {

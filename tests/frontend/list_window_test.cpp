@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "frontend/label_button.h"
@@ -42,6 +43,17 @@ prescription = 30000001;20240301;650671;1;0;0
 prescription = ITP-0002;20240302;493270;1;0;0
 prescription = 30000003;20240303;919191;1;0;0
 
+[patient 555555555555]
+prescription = 50000000;20240301;650671;1;0;0
+prescription = 50000001;20240301;650671;1;1;0
+prescription = 50000002;20240301;650671;1;2;0
+prescription = 50000003;20240301;650671;1;3;0
+prescription = 50000009;20240301;650671;1;9;0
+
+[patient 666666666666]
+delay_ms = 1500
+prescription = 60000001;20240301;650671;1;0;0
+
 [patient *]
 
 [product 919191]
@@ -53,6 +65,13 @@ const QString kOk = QStringLiteral(" Dispensación realizada correctamente\r\n")
 const QString kRejected = QStringLiteral(" El producto no se puede dispensar\r\n");
 
 QString Today(const char* pattern) { return QDate::currentDate().toString(QString::fromLatin1(pattern)); }
+
+// Opens the window's member that no control invokes to the tests.
+class ListWindowForTests : public ListWindow {
+ public:
+  using ListWindow::ListWindow;
+  using ListWindow::DispensarPrescripcion;
+};
 
 class ListWindowTest : public ::testing::Test {
  protected:
@@ -130,6 +149,78 @@ TEST_F(ListWindowTest, CurrentPrescriptionsFillOneCheckableRowEach) {
   ASSERT_EQ(queries.size(), 1u);
   EXPECT_NE(queries[0].body.find("111111111111"), std::string::npos);
   EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(ListWindowTest, EveryApprovalValueShowsItsOwnText) {
+  Patient("555555555555");
+  auto window = Open();
+  const QTreeWidget& list = *window->lstPrescripciones();
+  const std::vector<std::pair<QString, QString>> expected{
+      {"50000000", "No necesita"}, {"50000001", "Pendiente"}, {"50000002", "Visada"},
+      {"50000003", "Rechazado"},   {"50000009", "Desconocido (9)"}};
+  ASSERT_EQ(list.topLevelItemCount(), static_cast<int>(expected.size()));
+  for (int row = 0; row < list.topLevelItemCount(); ++row) {
+    EXPECT_EQ(list.topLevelItem(row)->text(ListWindow::Identificador), expected[row].first);
+    EXPECT_EQ(list.topLevelItem(row)->text(ListWindow::Visado), expected[row].second)
+        << "approval of " << Utf8(expected[row].first);
+  }
+}
+
+TEST_F(ListWindowTest, SlowQueryKeepsTheWindowsTimersRunning) {
+  Patient("666666666666");
+  int ticks = 0;
+  QTimer heartbeat;
+  heartbeat.setInterval(20);
+  QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+  heartbeat.start();
+  ListWindow window(main);
+  EXPECT_TRUE(window.Cargar());
+  heartbeat.stop();
+  // The service takes 1.5 s: a query that blocks the thread lets no tick through.
+  EXPECT_GE(ticks, 5) << "the window took no events while the query waited";
+  EXPECT_EQ(window.lstPrescripciones()->topLevelItemCount(), 1);
+}
+
+TEST_F(ListWindowTest, SpaceTicksTheCurrentRowWhicheverCellIsCurrent) {
+  auto window = Open();
+  QTreeWidget& list = *window->lstPrescripciones();
+  list.setFocus();
+  for (int column : {ListWindow::Identificador, ListWindow::Visado}) {
+    QTreeWidgetItem* row = list.topLevelItem(1);
+    list.setCurrentItem(row, column);
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_EQ(row->checkState(0), Qt::Checked) << "column " << column;
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_EQ(row->checkState(0), Qt::Unchecked) << "column " << column;
+  }
+}
+
+TEST_F(ListWindowTest, DispensarPrescripcionSendsOneSingleRequestWithTheTestAmounts) {
+  main.strLector = QStringLiteral("LECTOR-1");
+  ListWindowForTests window(main);
+  QString mensajes = QStringLiteral("previo");
+  EXPECT_TRUE(window.DispensarPrescripcion(QStringLiteral("20240001"), QStringLiteral("650671"), 2, mensajes));
+  EXPECT_EQ(mensajes, QString());
+  const char* const single = "SolicitudDispensacion";
+  EXPECT_EQ(SentOnce(env.Service(), single, "idPrescripcion"), std::vector<std::string>{"20240001"});
+  EXPECT_EQ(SentOnce(env.Service(), single, "codigoDispensado"), std::vector<std::string>{"650671"});
+  EXPECT_EQ(SentOnce(env.Service(), single, "envasesDispensados"), std::vector<std::string>{"2"});
+  EXPECT_EQ(SentOnce(env.Service(), single, "importe"), std::vector<std::string>{"2"});
+  EXPECT_EQ(SentOnce(env.Service(), single, "importeAportacion"), std::vector<std::string>{"1"});
+  EXPECT_TRUE(Received(env.Service(), kBatch).empty());
+
+  EXPECT_FALSE(window.DispensarPrescripcion(QStringLiteral("20240003"), QStringLiteral("919191"), 1, mensajes));
+  EXPECT_EQ(mensajes, kRejected);
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(ListWindowTest, BatchToADeadServiceShowsTheReason) {
+  env.SetInterfaceSetting("Asincrono", "PeticionTimeOut", "1");
+  auto window = Open();
+  env.Service().Stop();
+  Check(*window, {0, 1});
+  EXPECT_EQ(Utf8(BatchThroughResults(*window, window->lblAceptar())),
+            " El servicio no ha respondido a tiempo; la dispensación no está confirmada\n");  // as the box shows CR LF
 }
 
 struct KindCase {

@@ -1,5 +1,7 @@
 // The main window against the real modules and the local test service.
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,7 +12,13 @@
 #include <QTimer>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QMouseEvent>
+#include <QWindow>
+#include <QCloseEvent>
+
+#include "frontend/library_call.h"
+#include "window_driver.h"
 
 #include "frontend/label_button.h"
 #include "frontend/main_window.h"
@@ -236,6 +244,130 @@ TEST_F(MainWindowTest, LeavingAsksAndEndsOnlyOnYes) {
   QTest::mouseClick(window.imgSalir(), Qt::LeftButton);
   EXPECT_EQ(exits, 1);
   EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MainWindowTest, WindowManagerCloseAsksAndEndsOnlyOnYes) {
+  int exits = 0;
+  QObject::connect(&window, &MainWindow::exitRequested, [&] { ++exits; });
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  // Alt+F4 or a taskbar's "Close": the window system asks the platform
+  // window to close, as Qt passes it on.
+  auto closeFromTheWindowManager = [&] {
+    QCloseEvent close;
+    QGuiApplication::sendEvent(window.windowHandle(), &close);
+  };
+  boxes.Answer(false);
+  closeFromTheWindowManager();
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].kind, msg::Kind::Confirm);
+  EXPECT_EQ(boxes.Boxes()[0].text, "¿Está seguro que desea salir de la aplicación?");
+  EXPECT_EQ(exits, 0);
+  EXPECT_TRUE(window.isVisible()) << "No leaves a process without a window";
+
+  boxes.Answer(true);
+  closeFromTheWindowManager();
+  EXPECT_EQ(boxes.Boxes().size(), 2u);
+  EXPECT_EQ(exits, 1) << "Yes ends the program";
+}
+
+TEST_F(MainWindowTest, TypingPastTheLimitAfterAReformatIsRefused) {
+  LocaleScope user(QLocale(QLocale::English, QLocale::UnitedStates));
+  window.txtNombre()->setText("XX");
+  window.txtTIS()->setText("10");
+  window.show();
+  QLineEdit* box = window.txtImporte();
+  box->setFocus();
+  QTest::keyClicks(box, "1234567.5");
+  QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(box, &focusOut);
+  ASSERT_EQ(box->text(), "1,234,567.50");  // 12 characters in a box of 10
+
+  QTest::keyClicks(box, "99");
+  EXPECT_EQ(box->text(), "1,234,567.50");
+  QTest::keyClick(box, Qt::Key_Backspace);
+  QTest::keyClicks(box, "9");
+  EXPECT_EQ(box->text(), "1,234,567.5") << "a shortened text still may not grow past the limit";
+  box->selectAll();
+  QTest::keyClicks(box, "12345678901");
+  EXPECT_EQ(box->text(), "1234567890");
+}
+
+TEST_F(MainWindowTest, ClickDuringALibraryCallMovesNoFocus) {
+  window.txtNombre()->setText("XX");
+  window.txtTIS()->setText("10");
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  window.txtNEnvases()->setFocus();
+  ASSERT_TRUE(WaitUntil([&] { return window.txtNEnvases()->hasFocus(); }));
+  // The click as the window system delivers it, to the platform window.
+  auto clickOnPrice = [&] {
+    const QPoint at = window.txtImporte()->mapTo(&window, window.txtImporte()->rect().center());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  };
+  {
+    LibraryCallScope call;
+    clickOnPrice();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.txtNEnvases()->hasFocus()) << "the focus moved during the call";
+  }
+  clickOnPrice();
+  EXPECT_TRUE(WaitUntil([&] { return window.txtImporte()->hasFocus(); })) << "the click itself reaches the box";
+}
+
+TEST_F(MainWindowTest, NewestOutputLineIsInSight) {
+  window.txtNombre()->setText("XX");
+  window.txtTIS()->setText("10");
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QListWidget& list = *window.lstMonitorSalida();
+  for (int i = 0; i < 40; ++i) list.addItem(QStringLiteral("línea %1").arg(i));
+  QApplication::processEvents();
+  const QRect newest = list.visualItemRect(list.item(39));
+  EXPECT_TRUE(list.viewport()->rect().contains(newest)) << "the newest line is out of sight";
+}
+
+TEST_F(MainWindowTest, RecipeCommandsPutSalirOutAndShowDimmedInADisabledFrame) {
+  const QColor white(255, 255, 255), yellow(255, 255, 0);
+  window.txtNombre()->setText("XX");
+  window.txtTIS()->setText("10");
+  window.show();
+  MoveOver(window.lblSalir());
+  ASSERT_EQ(window.lblSalir()->TextColour(), yellow);
+  // Straight from SALIR onto DISPENSAR, never over the ground between.
+  MoveOver(window.lblDispensar());
+  EXPECT_EQ(window.lblSalir()->TextColour(), white);
+  EXPECT_EQ(window.lblDispensar()->TextColour(), yellow);
+
+  window.txtNombre()->clear();
+  ASSERT_FALSE(window.fraReceta()->isEnabled());
+  for (LabelButton* command : {window.lblDispensar(), window.lblPrescribirDispensar()}) {
+    const QColor shown = command->palette().color(QPalette::Disabled, QPalette::WindowText);
+    EXPECT_NE(shown, white) << Utf8(command->objectName());
+    EXPECT_NE(shown, yellow) << Utf8(command->objectName());
+  }
+}
+
+TEST_F(MainWindowTest, ProductListOpensOnTheGroundAndOptionCirclesStandOut) {
+  const QColor ground(64, 0, 64), white(255, 255, 255);
+  const QPalette list = window.cmbProducto()->view()->palette();
+  EXPECT_EQ(list.color(QPalette::Active, QPalette::Base), ground);
+  EXPECT_EQ(list.color(QPalette::Active, QPalette::Text), white);
+  // The list as it opens, painted: its entries on the ground, not in the
+  // desktop's menu colours.
+  QAbstractItemView& view = *window.cmbProducto()->view();
+  view.window()->resize(window.cmbProducto()->width(), view.sizeHintForRow(0) * 6 + 8);
+  const QImage picture = view.grab().toImage();
+  const QRect entry = view.visualRect(view.model()->index(2, 0));
+  ASSERT_FALSE(entry.isEmpty());
+  EXPECT_EQ(picture.pixelColor(entry.right() - 3, entry.center().y()), ground);
+  for (QRadioButton* option : {window.optActuales(), window.optFuturo()}) {
+    const QPalette circle = option->palette();
+    EXPECT_EQ(circle.color(QPalette::Active, QPalette::Base), white) << Utf8(option->objectName());
+    EXPECT_EQ(circle.color(QPalette::Active, QPalette::WindowText), white) << Utf8(option->objectName());
+    EXPECT_NE(circle.color(QPalette::Active, QPalette::Text), white) << "the dot must show on the white circle";
+  }
 }
 
 TEST_F(MainWindowTest, BusyBarClimbsInFivesAndWrapsAfterHundred) {

@@ -18,6 +18,12 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QRadioButton>
+#include <QLayout>
+#include <QShowEvent>
+#include <QAbstractItemView>
+
+#include <algorithm>
 
 #include "frontend/label_button.h"
 #include "frontend/look.h"
@@ -34,6 +40,33 @@ void Save(QWidget& window, const QString& folder, const QString& name) {
   QCoreApplication::processEvents();
   const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
   if (!window.grab().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+  else std::printf("%s\n", qPrintable(path));
+}
+
+void SaveWithList(QWidget& window, QComboBox& combo, const QString& folder, const QString& name) {
+  window.ensurePolished();
+  if (!window.isVisible()) window.show();
+  QCoreApplication::processEvents();
+  // The open list is a popup window of its own, which the offscreen platform
+  // cannot raise or give the keyboard: it is painted unshown, laid under the
+  // box as the drop-down opens it.
+  QAbstractItemView& list = *combo.view();
+  QWidget& popup = *list.window();
+  popup.ensurePolished();
+  const int rows = combo.count();
+  popup.resize(combo.width(), list.sizeHintForRow(0) * rows + 2 * popup.contentsMargins().top() + 4);
+  if (popup.layout()) popup.layout()->activate();
+  QPixmap picture = window.grab();
+  const QPoint at = combo.mapTo(&window, QPoint(0, combo.height()));
+  const int height = std::max(picture.height(), at.y() + popup.height());
+  QPixmap canvas(picture.width(), height);
+  canvas.fill(Qt::black);
+  QPainter painter(&canvas);
+  painter.drawPixmap(0, 0, picture);
+  painter.drawPixmap(at, popup.grab());
+  painter.end();
+  const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+  if (!canvas.save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
   else std::printf("%s\n", qPrintable(path));
 }
 
@@ -78,6 +111,14 @@ int main(int argc, char** argv) {
   QApplication::sendEvent(window.lblDispensar(), &move);
   dorvale::shots::Save(window, folder, QStringLiteral("main-recipe-hover"));
 
+  // The product list open, on the window's ground.
+  dorvale::shots::SaveWithList(window, *window.cmbProducto(), folder, QStringLiteral("main-product-list-open"));
+
+  // Future prescriptions chosen: both option circles visible on the ground.
+  window.optFuturo()->click();
+  dorvale::shots::Save(window, folder, QStringLiteral("main-future-chosen"));
+  window.optActuales()->click();
+
   // Reading: the busy bar runs.
   window.prgBusy()->setValue(45);
   window.prgBusy()->show();
@@ -100,8 +141,19 @@ int main(int argc, char** argv) {
     QMessageBox box(icon, QStringLiteral("Velmora"), text);
     box.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
     if (icon == QMessageBox::Question) box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
-    dorvale::shots::Save(box, folder, QStringLiteral("box-%1").arg(++n));
+    // A box fixes its size as it is shown, which the offscreen platform
+    // cannot pass on to a window: it is shown inside a plain frame instead.
+    QWidget frame;
+    box.setParent(&frame, Qt::Widget);
+    frame.resize(1000, 400);
+    frame.show();
+    box.show();
+    QCoreApplication::processEvents();
+    const QString path = QDir(folder).filePath(QStringLiteral("box-%1.png").arg(++n));
+    if (!box.grab().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    else std::printf("%s\n", qPrintable(path));
     box.hide();
+    box.setParent(nullptr);  // the box is the loop's own, not the frame's
   }
   dorvale::shots::WriteWindowScreenshots(window, environment, folder);
   return 0;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QComboBox;
 class QWidget;
 
 namespace dorvale {
@@ -18,6 +19,8 @@ namespace dorvale::shots {
 
 // Lays the window out, paints it and saves it as <folder>/<name>.png.
 void Save(QWidget& window, const QString& folder, const QString& name);
+// The window with a drop-down's list open under the box.
+void SaveWithList(QWidget& window, QComboBox& combo, const QString& folder, const QString& name);
 
 // The windows of dispensing, the pending list, results and the test window.
 void WriteWindowScreenshots(MainWindow& main, testing::FrontendEnvironment& environment, const QString& folder);

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include "frontend/label_button.h"
 #include "frontend/list_window.h"
 #include "frontend/main_window.h"
 #include "frontend/prescribe_dialog.h"
@@ -17,6 +18,9 @@
 #include "frontend/test_window.h"
 #include "frontend_fixture.h"
 #include "screenshots.h"
+#include "window_driver.h"
+
+#include <cstdio>
 
 namespace dorvale::shots {
 namespace {
@@ -67,6 +71,32 @@ void ResultsWindows(MainWindow& main, const QString& folder) {
   }
 }
 
+// The service gone: a batch and a single dispensing show the reason the
+// shipped settings give the internal answer.
+void ServiceDown(MainWindow& main, testing::FrontendEnvironment& environment, const QString& folder) {
+  ListWindow list(main);
+  if (!list.Cargar() || list.lstPrescripciones()->topLevelItemCount() < 2) return;
+  list.show();
+  list.lstPrescripciones()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  list.lstPrescripciones()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+  environment.SetInterfaceSetting("Asincrono", "PeticionTimeOut", "1");
+  environment.Service().Stop();
+  auto shown = testing::OnWindow(QStringLiteral("frmResultados"), [&](QWidget& results) {
+    Save(results, folder, QStringLiteral("results-service-down"));
+    results.findChild<LabelButton*>(QStringLiteral("lblAceptar"))->clicked();
+  });
+  list.lblAceptar()->clicked();
+  if (!*shown) std::fprintf(stderr, "no results window with the service down\n");
+
+  main.txtCodigoReceta()->setText(QStringLiteral("20240001"));
+  main.cmbProducto()->setCurrentIndex(main.cmbProducto()->findText(QStringLiteral("Diazepan")));
+  main.txtNEnvases()->setText(QStringLiteral("1"));
+  main.txtImporte()->setText(QStringLiteral("12.50"));
+  main.txtImporteAportacion()->setText(QStringLiteral("1.25"));
+  main.Dispensar();
+  Save(main, folder, QStringLiteral("main-service-down"));
+}
+
 void MainAfterDispensing(MainWindow& main, const QString& folder) {
   main.txtCodigoReceta()->setText(QStringLiteral("20240001"));
   main.cmbProducto()->setCurrentIndex(main.cmbProducto()->findText(QStringLiteral("Diazepan")));
@@ -102,7 +132,7 @@ void TestWindows(const QString& folder) {
 
 }  // namespace
 
-void WriteWindowScreenshots(MainWindow& main, testing::FrontendEnvironment&, const QString& folder) {
+void WriteWindowScreenshots(MainWindow& main, testing::FrontendEnvironment& environment, const QString& folder) {
   main.txtNombre()->setText(QStringLiteral("PACIENTE DE PRUEBA"));
   main.txtTIS()->setText(kPatientTis);
   PrescribeDialogs(main, folder);
@@ -110,6 +140,7 @@ void WriteWindowScreenshots(MainWindow& main, testing::FrontendEnvironment&, con
   ResultsWindows(main, folder);
   MainAfterDispensing(main, folder);
   TestWindows(folder);
+  ServiceDown(main, environment, folder);
 }
 
 }  // namespace dorvale::shots

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +112,50 @@ TEST_F(FrontendTest, SettingsAreReadAfreshAndMissingFileReadsEmpty) {
   EXPECT_EQ(ReadSetting("IdUsuario"), "otro");
   std::filesystem::remove(env.AppFile("Dorvale.ini"));
   EXPECT_EQ(ReadSetting("IdUsuario"), "");
+}
+
+TEST_F(FrontendTest, SettingsWrittenOnWindowsAreReadAsWindows1252) {
+  // "Muñoz" and "€5" in Windows-1252: not valid UTF-8.
+  testsupport::WriteFile(env.AppFile("Dorvale.ini"), "[Datos]\r\nIdUsuario=Mu\xf1oz\r\nidFarmacia=\x80" "5\r\n");
+  EXPECT_EQ(ReadSetting("IdUsuario"), QStringLiteral("Muñoz"));
+  EXPECT_EQ(ReadSetting("idFarmacia"), QStringLiteral("€5"));
+  // The same names in UTF-8 stay as they are.
+  testsupport::WriteFile(env.AppFile("Dorvale.ini"), "[Datos]\nIdUsuario=Mu\xc3\xb1oz\n");
+  EXPECT_EQ(ReadSetting("IdUsuario"), QStringLiteral("Muñoz"));
+}
+
+TEST_F(StartUpTest, SettingsFileOpenToOthersIsClosedAtStartUp) {
+  const std::string settings = env.AppFile("Dorvale.ini");
+  ::chmod(settings.c_str(), 0644);
+  InstanceLock lock;
+  EXPECT_TRUE(PassStartUpChecks(lock));
+  EXPECT_EQ(testsupport::ModeOf(settings), 0600);
+}
+
+// The same as an ordinary user, whom the permission bits bind (root's own
+// run proves little): the user's own file is closed to others.
+TEST(SettingsFileOfAnOrdinaryUser, IsClosedToOthers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to take on a helper account";
+  constexpr uid_t kHelper = 65534;
+  testsupport::TempFolder folder;
+  ::chmod(folder.Path().c_str(), 0755);
+  const std::string settings = folder.Path() + "/Dorvale.ini";
+  testsupport::WriteFile(settings, "[Datos]\nClaveUsuario=secreto\n");
+  ASSERT_EQ(::chown(settings.c_str(), kHelper, kHelper), 0);
+  ASSERT_EQ(::chmod(settings.c_str(), 0664), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setresgid(kHelper, kHelper, kHelper) != 0 || ::setresuid(kHelper, kHelper, kHelper) != 0) ::_exit(10);
+    OverrideProgramFolder(QString::fromStdString(folder.Path()));
+    KeepSettingsToOwner();
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: could not take on the helper account";
+  EXPECT_EQ(testsupport::ModeOf(settings), 0600);
 }
 
 TEST(SampleSettings, ShipOwnerOnlyWithEveryKey) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 #include <QTreeWidget>
 
 #include "frontend/test_window.h"
@@ -180,6 +183,49 @@ TEST_F(TestWindowTest, DispensingWritesTheAnswerFieldByFieldAndMarksTheRow) {
   EXPECT_EQ(Received(env.Service(), kSingle).size(), 1u);
 }
 
+TEST_F(TestWindowTest, RedRowReachedByTheKeyboardIsRefused) {
+  ReadInDebug(QStringLiteral("111111111111"));
+  ClickRow(0);
+  Amounts("2", "12.50", "1.25");
+  QTest::mouseClick(window.cmdDispensar(), Qt::LeftButton);
+  ASSERT_EQ(Received(env.Service(), kSingle).size(), 1u);
+
+  // Back onto the red row by the keyboard, after a click elsewhere.
+  ClickRow(1);
+  window.lstPrescripciones()->setFocus();
+  QTest::keyClick(window.lstPrescripciones(), Qt::Key_Up);
+  ASSERT_EQ(window.lstPrescripciones()->currentItem(), window.lstPrescripciones()->topLevelItem(0));
+  boxes.Clear();
+  QTest::mouseClick(window.cmdDispensar(), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Ya se ha realizado la dispensación anteriormente")});
+  EXPECT_EQ(Received(env.Service(), kSingle).size(), 1u) << "the red row went out again";
+}
+
+TEST_F(TestWindowTest, RowReachedByTheKeyboardIsTheRowDispensed) {
+  ReadInDebug(QStringLiteral("111111111111"));
+  ClickRow(0);
+  Amounts("2", "12.50", "1.25");
+  QTest::mouseClick(window.cmdDispensar(), Qt::LeftButton);
+  window.lstPrescripciones()->setFocus();
+  QTest::keyClick(window.lstPrescripciones(), Qt::Key_Down);
+  QTest::mouseClick(window.cmdDispensar(), Qt::LeftButton);
+  ASSERT_EQ(Received(env.Service(), kSingle).size(), 2u);
+  EXPECT_EQ(Sent("idPrescripcion", 1), std::vector<std::string>{"20240002"});
+}
+
+TEST_F(TestWindowTest, DeadServiceWritesTheReasonOfTheInternalAnswer) {
+  ReadInDebug(QStringLiteral("111111111111"));
+  env.SetInterfaceSetting("Asincrono", "PeticionTimeOut", "1");
+  env.Service().Stop();
+  ClickRow(0);
+  Amounts("2", "12.50", "1.25");
+  QTest::mouseClick(window.cmdDispensar(), Qt::LeftButton);
+  const auto lines = Lines(*window.lstAcciones());
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      kTab + QStringLiteral("El servicio no ha respondido a tiempo; la dispensación no está confirmada")),
+            lines.end());
+}
+
 TEST_F(TestWindowTest, RefusedDispensingWarnsAndLeavesTheRowOpen) {
   ReadInDebug(QStringLiteral("111111111111"));
   ClickRow(2);
@@ -254,6 +300,14 @@ TEST_F(TestWindowTest, Command1PrescribesAndDispensesWithoutChecksAndMarksNoRow)
   QTest::mouseClick(window.cmdDispensar(), Qt::LeftButton);
   EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("La prescripción 20240002 se realizó correctamente")});
   EXPECT_EQ(Sent("idPrescripcion", 1), std::vector<std::string>{"20240002"});
+}
+
+TEST_F(TestWindowTest, WindowManagerCloseEndsTheProgramToo) {
+  QSignalSpy exit(&window, &TestWindow::exitRequested);
+  QCloseEvent close;  // Alt+F4, as Qt passes it to the platform window
+  QGuiApplication::sendEvent(window.windowHandle(), &close);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(exit.count(), 1) << "a window-manager close left the program running without a window";
 }
 
 TEST_F(TestWindowTest, CerrarClosesTheWindowAndEndsTheProgram) {

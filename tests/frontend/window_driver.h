@@ -24,23 +24,28 @@ namespace dorvale::testing {
 
 // Runs `action` once on the first visible top-level window named `name`,
 // from the event loop of whatever modal wait is under way; returns a flag
-// that tells whether it ran.
+// that tells whether it ran. The flag owns the timer that looks for the
+// window: the timer is stopped when it has run and deleted with the flag, at
+// the end of the test, never by a deferred delete that a nested loop would
+// hold back past the test's end.
 inline std::shared_ptr<bool> OnWindow(const QString& name, std::function<void(QWidget&)> action) {
-  auto ran = std::make_shared<bool>(false);
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, name, action = std::move(action), ran] {
+  struct Watch {
+    bool ran = false;
+    QTimer timer;
+  };
+  auto watch = std::make_shared<Watch>();
+  watch->timer.setInterval(10);
+  QObject::connect(&watch->timer, &QTimer::timeout, [w = watch.get(), name, action = std::move(action)] {
     for (QWidget* window : QApplication::topLevelWidgets()) {
       if (window->objectName() != name || !window->isVisible()) continue;
-      timer->stop();
-      timer->deleteLater();
-      *ran = true;
+      w->timer.stop();
+      w->ran = true;
       action(*window);
       return;
     }
   });
-  timer->start();
-  return ran;
+  watch->timer.start();
+  return std::shared_ptr<bool>(watch, &watch->ran);
 }
 
 inline std::vector<QString> Lines(const QListWidget& list) {
