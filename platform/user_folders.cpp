@@ -46,4 +46,6 @@ std::string ConfigHome() { return BaseFolder("XDG_CONFIG_HOME", "/.config"); }
 
 std::string DataHome() { return BaseFolder("XDG_DATA_HOME", "/.local/share"); }
 
+std::string CacheHome() { return BaseFolder("XDG_CACHE_HOME", "/.cache"); }
+
 }  // namespace platform

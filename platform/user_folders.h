@@ -1,5 +1,5 @@
-// The user's own folders: home, and the XDG base folders for configuration
-// and data. A relative HOME or XDG_* value names nothing anyone can rely on
+// The user's own folders: home, and the XDG base folders for configuration,
+// data and cache. A relative HOME or XDG_* value names nothing anyone can rely on
 // (it depends on the working folder), so it is ignored; without a usable
 // HOME, the account's home from the password database. Empty when the
 // account has no home at all: callers must then refuse rather than fall
@@ -16,5 +16,7 @@ std::string HomeFolder();
 std::string ConfigHome();
 // $XDG_DATA_HOME when absolute, else HomeFolder()/.local/share.
 std::string DataHome();
+// $XDG_CACHE_HOME when absolute, else HomeFolder()/.cache.
+std::string CacheHome();
 
 }  // namespace platform

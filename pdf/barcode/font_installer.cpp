@@ -37,16 +37,16 @@ void CopyReplacing(const std::string& from, const std::string& to) {
   }
 }
 
-// The cache folders fontconfig may write that lie in the user's home (the
-// system's own, such as /var/cache/fontconfig, are not ours to make).
+// The cache folders fontconfig may write that lie in the user's own cache
+// folder (the system's, such as /var/cache/fontconfig, are not ours to make).
 void MakeOwnCacheFolders() {
-  const std::string home = platform::HomeFolder();
-  if (home.empty()) return;
+  const std::string cache = platform::CacheHome();
+  if (cache.empty()) return;
   FcStrList* dirs = FcConfigGetCacheDirs(nullptr);
   if (!dirs) return;
   while (const FcChar8* dir = FcStrListNext(dirs)) {
     const std::string folder = reinterpret_cast<const char*>(dir);
-    if (folder.rfind(home + "/", 0) != 0) continue;
+    if (folder.rfind(cache + "/", 0) != 0) continue;
     try {
       platform::MkDirsOwnerOnly(folder);
     } catch (const platform::Error&) {

@@ -1,6 +1,7 @@
 // Installing the barcode font into temporary XDG folders, found afterwards by fontconfig.
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +122,24 @@ TEST_F(InstallerTest, ReplacesAFileOfTheSameName) {
   EXPECT_EQ(ReadFile(root_ / "data" / "fonts" / "pdffont.ttf"), FontBytes());
   for (const auto& entry : fs::directory_iterator(root_ / "data" / "fonts"))
     EXPECT_EQ(entry.path().filename().string().rfind("pdffont.ttf.", 0), std::string::npos) << "no temporary left";
+}
+
+// fontconfig writes its cache files as the umask leaves them (0666 under
+// umask 000): the user's cache folders are made owner-only before it does.
+TEST_F(InstallerTest, CacheFoldersMadeUnderAnOpenUmaskAreTheUsersAlone) {
+  // fontconfig reads its cache folders once per configuration: this test's.
+  ASSERT_TRUE(FcInitReinitialize());
+  tqInstalarFuente installer;
+  installer.SetFicheroTTF("pdffont.ttf");
+  installer.SetPathTTF((root_ / "src").string());
+  const mode_t previous = ::umask(0);
+  installer.Instalar();
+  ::umask(previous);
+  for (const fs::path& folder : {root_ / "cache", root_ / "cache" / "fontconfig"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+  }
 }
 
 TEST_F(InstallerTest, FontsFolderFromHomeWhenXdgDataHomeIsNotAbsolute) {
