@@ -296,6 +296,30 @@ std::string LineEndOf(int fd) {
   return nl > 0 && head[nl - 1] == '\r' ? "\r\n" : "\n";
 }
 
+bool BlankLine(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+// The section's text without the blank lines that end it.
+std::string WithoutTrailingBlankLines(std::string text) {
+  for (;;) {
+    if (text.empty() || text.back() != '\n') return text;
+    const auto previous = text.find_last_of('\n', text.size() - 2);
+    const std::size_t lineStart = previous == std::string::npos ? 0 : previous + 1;
+    if (lineStart == 0 || !BlankLine(std::string_view(text).substr(lineStart))) return text;
+    text.resize(lineStart);
+  }
+}
+
+// `text` made `size` bytes long with blanks: a line of spaces when there is
+// room for one, else spaces at the end of its last line, which readers trim.
+std::string PaddedTo(std::string text, std::size_t size, std::string_view eol) {
+  const std::size_t room = size - text.size();
+  if (room == 0) return text;
+  if (room >= eol.size() && !text.empty() && text.back() == '\n') return text.append(room - eol.size(), ' ').append(eol);
+  std::size_t lineEnd = text.size();
+  while (lineEnd > 0 && (text[lineEnd - 1] == '\n' || text[lineEnd - 1] == '\r')) --lineEnd;
+  return text.insert(lineEnd, room, ' ');
+}
+
 bool Write(const std::string& file, std::string_view section, const ProfileKeys& keys, mode_t modeIfNew) {
   section = Trim(section);
   for (const auto& [key, value] : keys)
@@ -335,16 +359,18 @@ bool Write(const std::string& file, std::string_view section, const ProfileKeys&
     return true;
   }
 
-  const std::string bytes = lead + edited + suffix;
-  if (bytes.size() < size - start) {
-    // Shrinking in place could leave stray bytes behind if we were stopped
-    // half-way: the whole file is replaced instead, and the index follows it.
-    std::string whole;
-    if (ReadAt(fd.get(), 0, start, whole) != 0) return false;
-    whole += bytes;
-    return fileio::ReplaceFile(file, whole, held.st_mode & 07777, held.st_uid, held.st_gid) == 0;
+  // A section that shrinks keeps its bytes: the rest become blanks that
+  // every reader skips, and that a later growth takes back, so a retry never
+  // moves the sections after it. Only growth past those blanks rewrites the
+  // rest of the file.
+  if (found) edited = WithoutTrailingBlankLines(edited);
+  if (found && edited.size() <= text.size()) {
+    if (WriteAt(fd.get(), start, PaddedTo(edited, text.size(), eol)) != 0) return false;
+    struct stat after {};
+    if (::fstat(fd.get(), &after) == 0) index.Stamp(IdentityOf(after));
+    return true;
   }
-  if (WriteAt(fd.get(), start, bytes) != 0) return false;
+  if (WriteAt(fd.get(), start, lead + edited + suffix) != 0) return false;
   removeNew.Keep();
 
   // The index follows: the new section, and the sections after this one,
