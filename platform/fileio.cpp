@@ -8,7 +8,6 @@
 #include <dirent.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <random>
@@ -115,10 +114,6 @@ bool FolderMissing(const std::string& path) {
 
 namespace {
 
-// A temporary file lives for one write; one older than this was left by a
-// process that was stopped in the middle of its write.
-constexpr auto kStaleTemporary = std::chrono::minutes(10);
-
 std::string NameOf(const std::string& path) {
   auto end = path.find_last_not_of('/');
   auto slash = end == std::string::npos ? std::string::npos : path.rfind('/', end);
@@ -135,6 +130,20 @@ bool IsTemporaryName(std::string_view name) {
   return true;
 }
 
+// Removes the temporary file `name` of the folder open on `dir` when no
+// writer holds its lock any more.
+void RemoveIfAbandoned(int dir, const char* name) {
+  UniqueFd fd(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat held {}, named {};
+  if (!fd || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return;
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;  // its writer is at work
+  // Still the file we locked: a writer that has just renamed it into place
+  // took the name away with it.
+  if (::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
+      named.st_dev == held.st_dev)
+    ::unlinkat(dir, name, 0);
+}
+
 }  // namespace
 
 void SweepStaleTemporaries(const std::string& folder) {
@@ -146,14 +155,8 @@ void SweepStaleTemporaries(const std::string& folder) {
   }
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
-  const auto now = std::chrono::system_clock::now();
-  while (dirent* entry = ::readdir(dir)) {
-    if (!IsTemporaryName(entry->d_name)) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    const auto modified = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
-    if (now - modified > kStaleTemporary) ::unlinkat(::dirfd(dir), entry->d_name, 0);
-  }
+  while (dirent* entry = ::readdir(dir))
+    if (IsTemporaryName(entry->d_name)) RemoveIfAbandoned(::dirfd(dir), entry->d_name);
   ::closedir(dir);
 }
 
@@ -186,54 +189,77 @@ int NameUnnamed(int fd, const std::string& path, std::string& tempPath) {
   return EEXIST;
 }
 
+// A file without a name in `folder`, locked, with exactly `mode` and the
+// owner given; 0 or an errno value. The lock is taken before the file can
+// have a name, so a temporary file is never seen unlocked while its writer lives.
+int LockedUnnamed(const std::string& folder, mode_t mode, uid_t owner, gid_t group, UniqueFd& fd) {
+  fd.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode & 07777));
+  if (!fd) return errno;
+  GiveOwner(fd.get(), owner, group);
+  int e = Lock(fd.get(), LOCK_EX);
+  if (e == 0 && ::fchmod(fd.get(), mode & 07777) != 0) e = errno;
+  if (e != 0) fd.reset();
+  return e;
+}
+
+// Whether a failure to make an unnamed file is final, rather than a file
+// system or a system without O_TMPFILE or /proc, where the old way still works.
+bool Final(int e, const std::string& path) {
+  return e == EACCES || e == EROFS || e == ENOSPC || (e == ENOENT && FolderMissing(path));
+}
+
 }  // namespace
 
 int CreateTemporary(const std::string& path, mode_t mode, UniqueFd& fd, std::string& tempPath,
                     uid_t owner, gid_t group) {
   std::string folder = FolderOf(path);
   SweepStaleTemporaries(folder);
+  int e = LockedUnnamed(folder, mode, owner, group, fd);
+  if (e == 0) e = NameUnnamed(fd.get(), path, tempPath);
+  if (e == 0) return 0;
+  fd.reset();
+  if (Final(e, path)) return e;
   tempPath = FolderPrefix(folder) + "." + NameOf(path) + ".XXXXXX";
   fd.reset(::mkostemp(tempPath.data(), O_CLOEXEC));
   if (!fd) return errno;
   GiveOwner(fd.get(), owner, group);
   // mkostemp makes 0600; the caller's mode is applied as given, umask aside.
-  if (::fchmod(fd.get(), mode & 07777) != 0) {
-    int e = errno;
+  e = Lock(fd.get(), LOCK_EX);
+  if (e == 0 && ::fchmod(fd.get(), mode & 07777) != 0) e = errno;
+  if (e != 0) {
     ::unlink(tempPath.c_str());
     fd.reset();
-    return e;
   }
-  return 0;
+  return e;
 }
 
 int ReplaceFile(const std::string& path, std::string_view content, mode_t mode, uid_t owner,
                 gid_t group) {
   // The new content is written into a file without a name, which a process
   // stopped half-way cannot leave behind; it gets a temporary name only for
-  // the moment before the rename.
+  // the moment before the rename, and holds its lock until then, so a
+  // sweeper knows it for a live writer's.
   const std::string folder = FolderOf(path);
   SweepStaleTemporaries(folder);
-  UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 07777));
-  if (fd) {
-    GiveOwner(fd.get(), owner, group);
-    int e = ::fchmod(fd.get(), mode & 07777) != 0 ? errno : 0;
-    if (e == 0) e = WriteAll(fd.get(), content);
-    std::string tempPath;
+  UniqueFd fd;
+  std::string tempPath;
+  int e = LockedUnnamed(folder, mode, owner, group, fd);
+  if (e == 0) {
+    e = WriteAll(fd.get(), content);
     if (e == 0) e = NameUnnamed(fd.get(), path, tempPath);
     if (e == 0) {
       if (::rename(tempPath.c_str(), path.c_str()) == 0) return 0;
       e = errno;
       ::unlink(tempPath.c_str());
     }
-    if (e != ENOENT || FolderMissing(path)) return e;  // else /proc is missing: name it the old way
-  } else if (errno == ENOENT || errno == EACCES || errno == EROFS || errno == ENOSPC) {
-    return errno;
+    if (e != ENOENT || FolderMissing(path)) return e;
+  } else if (Final(e, path)) {
+    return e;
   }
+  // No O_TMPFILE or no /proc here: a named temporary file from the start.
   fd.reset();
-  std::string tempPath;
-  if (int e = CreateTemporary(path, mode, fd, tempPath, owner, group)) return e;
-  int e = WriteAll(fd.get(), content);
-  if (e == 0 && ::close(fd.release()) != 0) e = errno;
+  if ((e = CreateTemporary(path, mode, fd, tempPath, owner, group))) return e;
+  e = WriteAll(fd.get(), content);
   if (e == 0 && ::rename(tempPath.c_str(), path.c_str()) != 0) e = errno;
   if (e != 0) ::unlink(tempPath.c_str());
   return e;

@@ -4,6 +4,10 @@
 //
 // Prints "PORT <n>" on its first output line once it accepts connections, and
 // stops cleanly on SIGTERM or SIGINT. See README.md.
+// Tests and benchmarks put 16 and more callers on the service at once; with
+// the library's backlog of 5 a burst of them overflows the listen queue and
+// waits a second for the SYN to be sent again.
+#define CPPHTTPLIB_LISTEN_BACKLOG 128
 #include <httplib.h>
 #include <libxml/parser.h>
 #include <signal.h>

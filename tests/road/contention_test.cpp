@@ -142,11 +142,15 @@ TEST_F(Road, KilledExecutorNeverLeavesAFileALaterRequestTakes) {
     facade->Advise([&](std::string_view event, std::span<platform::Variant>) {
       if (event != "AlIniciarSolicitudDispensacion") return;
       killer = std::thread([&, delayUs] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs);
-        std::vector<pid_t> pids;
-        while (std::chrono::steady_clock::now() < deadline || pids.empty()) {
+        // The kill lands at a random moment of the executor's work: at its
+        // start, mid-exchange, or while it writes its answer and counters.
+        const auto moment = std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs);
+        std::this_thread::sleep_until(moment);
+        std::vector<pid_t> pids = Executors(road.App().Path());
+        // Not started yet on a busy machine: look again now and then, never spinning.
+        for (int look = 0; pids.empty() && look < 2000; ++look) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
           pids = Executors(road.App().Path());
-          if (std::chrono::steady_clock::now() > deadline + std::chrono::seconds(2)) break;
         }
         for (pid_t pid : pids) ::kill(pid, SIGKILL);
       });
@@ -167,22 +171,30 @@ TEST_F(Road, KilledExecutorNeverLeavesAFileALaterRequestTakes) {
   EXPECT_EQ(road.FilesIn("Retrasados"), std::vector<std::string>{});
 }
 
-TEST_F(Road, TemporaryFilesOfAStoppedWriteAreRemovedWhenTheyAreOld) {
+TEST_F(Road, TemporaryFilesOfAStoppedWriteAreRemovedOnceTheirWriterIsGone) {
   RoadApp& road = Start(kScenario);
   for (const char* folder : {"Auditoria", "Enviados", "Recibidos"}) fs::create_directories(road / folder);
-  const std::vector<std::string> old{"Auditoria/.audit.log.Ab12Cd", "Enviados/.xmlsave.Zz09Yy",
-                                     "Recibidos/.P1.xml.q1w2e3", ".Interface.ini.R4t5Y6"};
-  for (const std::string& name : old) {
+  // Left by writers that were stopped, an hour ago or a moment ago: nobody holds them.
+  const std::vector<std::string> abandoned{"Auditoria/.audit.log.Ab12Cd", "Enviados/.xmlsave.Zz09Yy",
+                                           "Recibidos/.P1.xml.q1w2e3", ".Interface.ini.R4t5Y6",
+                                           "Recibidos/.P1.xml.Now123", ".Interface.ini.Now456"};
+  for (const std::string& name : abandoned) testsupport::WriteFile(road / name, "");
+  const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimes((road / abandoned[0]).c_str(), hourAgo), 0);
+  // Ones being written right now by someone else, old or new, hold their lock and stay.
+  std::vector<int> held;
+  for (const char* name : {"Auditoria/.audit.log.Fresh1", "Recibidos/.P1.xml.Held01"}) {
     testsupport::WriteFile(road / name, "");
-    const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-    ASSERT_EQ(::utimes((road / name).c_str(), hourAgo), 0);
+    held.push_back(::open((road / name).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
   }
-  // One being written right now by someone else stays.
-  testsupport::WriteFile(road / "Auditoria/.audit.log.Fresh1", "");
+  ASSERT_EQ(::utimes((road / "Recibidos/.P1.xml.Held01").c_str(), hourAgo), 0);
   EXPECT_TRUE(road.Single(road.Request("P1"))->Get("DatosValidos").ToBool());
   road.WaitForExecutors();
-  for (const std::string& name : old) EXPECT_FALSE(fs::exists(road / name)) << name;
+  for (const std::string& name : abandoned) EXPECT_FALSE(fs::exists(road / name)) << name;
   EXPECT_TRUE(fs::exists(road / "Auditoria/.audit.log.Fresh1"));
+  EXPECT_TRUE(fs::exists(road / "Recibidos/.P1.xml.Held01"));
+  for (int fd : held) ::close(fd);
 }
 
 TEST_F(Road, AnIdentifierStillInUseIsNeitherTouchedNorSentAndGetsTheFallback) {
