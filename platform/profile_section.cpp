@@ -280,12 +280,6 @@ class SectionIndex {
   bool valid_ = false;
 };
 
-std::string IndexPathOf(const std::string& file) {
-  auto slash = file.find_last_of('/');
-  std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-  return folder + "." + name + ".idx";
-}
 
 // "\r\n" unless the file's first line ends otherwise.
 std::string LineEndOf(int fd) {
@@ -335,7 +329,7 @@ bool Write(const std::string& file, std::string_view section, const ProfileKeys&
   const Identity identity = IdentityOf(held);
   const std::uint64_t size = identity.size;
 
-  SectionIndex index(IndexPathOf(file), true);
+  SectionIndex index(SectionIndexFile(file), true);
   if (!index.Describes(identity) && !index.Rebuild(fd.get(), identity)) return false;
 
   const std::optional<std::uint64_t> found = index.Find(fd.get(), section);
@@ -396,6 +390,13 @@ bool Write(const std::string& file, std::string_view section, const ProfileKeys&
 
 }  // namespace
 
+std::string SectionIndexFile(const std::string& file) {
+  auto slash = file.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  return folder + "." + name + ".idx";
+}
+
 bool WriteProfileSection(const std::string& file, std::string_view section, const ProfileKeys& keys,
                          mode_t modeIfNew) {
   try {
@@ -412,7 +413,7 @@ std::string GetProfileSectionString(const std::string& file, std::string_view se
   struct stat held {};
   if (fd && ::fstat(fd.get(), &held) == 0) {
     const Identity identity = IdentityOf(held);
-    SectionIndex index(IndexPathOf(file), false);
+    SectionIndex index(SectionIndexFile(file), false);
     std::string text;
     if (index.Describes(identity)) {
       if (auto start = index.Find(fd.get(), section)) {
@@ -435,7 +436,7 @@ bool HasProfileSection(const std::string& file, std::string_view section) {
   struct stat held {};
   if (!fd || ::fstat(fd.get(), &held) != 0) return false;
   const Identity identity = IdentityOf(held);
-  SectionIndex index(IndexPathOf(file), false);
+  SectionIndex index(SectionIndexFile(file), false);
   if (index.Describes(identity)) return index.Find(fd.get(), section).has_value();
   std::string text;
   if (ReadAt(fd.get(), 0, identity.size, text) != 0) return false;

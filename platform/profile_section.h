@@ -39,6 +39,9 @@ bool WriteProfileSection(const std::string& file, std::string_view section, cons
 std::string GetProfileSectionString(const std::string& file, std::string_view section, std::string_view key,
                                     std::string_view defaultValue = {}, std::size_t bufferSize = 255);
 
+// The hidden index kept beside `file`.
+std::string SectionIndexFile(const std::string& file);
+
 // Whether the file holds the section.
 bool HasProfileSection(const std::string& file, std::string_view section);
 
