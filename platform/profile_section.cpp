@@ -339,8 +339,7 @@ bool Write(const std::string& file, std::string_view section, const ProfileKeys&
   if (found) {
     start = *found;
     end = SectionEnd(fd.get(), start, size);
-    if (ReadAt(fd.get(), start, end - start, text) != 0 || ReadAt(fd.get(), end, size - end, suffix) != 0)
-      return false;
+    if (ReadAt(fd.get(), start, end - start, text) != 0) return false;
   } else {
     std::string last;
     if (size > 0 && (ReadAt(fd.get(), size - 1, 1, last) != 0 || last != "\n")) lead = eol;
@@ -364,6 +363,8 @@ bool Write(const std::string& file, std::string_view section, const ProfileKeys&
     if (::fstat(fd.get(), &after) == 0) index.Stamp(IdentityOf(after));
     return true;
   }
+  // The rest of the file is read only now, for the one case that moves it.
+  if (found && ReadAt(fd.get(), end, size - end, suffix) != 0) return false;
   if (WriteAt(fd.get(), start, lead + edited + suffix) != 0) return false;
   removeNew.Keep();
 
