@@ -238,6 +238,7 @@ void FifteenCallers(benchmark::State& state) {
   constexpr int kCallers = 15, kCalls = 4;
   const bool retrier = state.range(0) != 0;
   RoadApp& road = AuditedRoad(true);
+  road.Facade();  // the callers find this app folder's module through the registry it names
   static int round = 0;
   for (auto _ : state) {
     ++round;
