@@ -3,6 +3,11 @@
 // an executor killed at random moments, and temporary files left by a write
 // that never finished.
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -70,7 +76,53 @@ std::vector<pid_t> Executors(const std::string& appFolder) {
   return pids;
 }
 
+// The room of the listen queue of the TCP socket listening on 127.0.0.1:`port`,
+// as the kernel reports it (what `ss -lt` shows as Send-Q).
+std::optional<unsigned> ListenBacklog(int port) {
+  struct Socket {
+    int fd;
+    ~Socket() {
+      if (fd >= 0) ::close(fd);
+    }
+    int get() const { return fd; }
+  } fd{::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)};
+  if (fd.get() < 0) return std::nullopt;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  message.request.sdiag_family = AF_INET;
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  message.request.idiag_states = 1u << TCP_LISTEN;
+  if (::send(fd.get(), &message, sizeof message, 0) != static_cast<ssize_t>(sizeof message)) return std::nullopt;
+  std::optional<unsigned> backlog;
+  alignas(nlmsghdr) char buffer[32768];
+  for (;;) {
+    ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
+    if (n <= 0) return backlog;
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, static_cast<unsigned>(n)); h = NLMSG_NEXT(h, n)) {
+      if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) return backlog;
+      const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+      if (ntohs(socket->id.idiag_sport) == port) backlog = socket->idiag_wqueue;
+    }
+  }
+}
+
 }  // namespace
+
+// Sixteen callers and more connect at once in these tests and the
+// benchmarks, each with the description and the request on connections of
+// their own: a queue too short for them drops a connection, whose caller then
+// waits a second for its SYN to be sent again.
+TEST_F(Road, TheServiceListensWithRoomForABurstOfCallers) {
+  RoadApp& road = Start(kScenario);
+  const std::optional<unsigned> backlog = ListenBacklog(road.Service().Port());
+  ASSERT_TRUE(backlog.has_value()) << "no listening socket on the service's port";
+  EXPECT_GE(*backlog, 32u);
+}
 
 TEST_F(Road, TwoCallersOfOneIdentifierEachGetTheirOwnAnswers) {
   RoadApp& road = Start(kProducts);
