@@ -290,6 +290,10 @@ std::optional<std::string_view> SectionOpenedBy(std::string_view line) {
   return p.name;
 }
 
+bool ProfileHasSection(std::string_view text, std::string_view section) {
+  return Find(SplitLines(text), Trim(section), {}).sectionFound;
+}
+
 std::string ProfileStringOf(std::string_view text, std::string_view section, std::string_view key,
                             std::string_view defaultValue, std::size_t bufferSize) {
   return ValueOr(Find(SplitLines(text), Trim(section), Trim(key)), defaultValue, bufferSize);

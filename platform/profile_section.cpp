@@ -193,9 +193,8 @@ class SectionIndex {
   }
 
   // Reads the whole file once and indexes the first section of each name.
-  bool Rebuild(int fileFd, const Identity& file) {
-    std::string text;
-    if (ReadAt(fileFd, 0, file.size, text) != 0) return false;
+  // Indexes the first section of each name of `text`, the whole file.
+  bool Rebuild(const std::string& text, const Identity& file) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> entries;  // hash, offset
     std::unordered_set<std::string> seen;
     std::size_t pos = text.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
@@ -290,6 +289,25 @@ std::string LineEndOf(int fd) {
   return nl > 0 && head[nl - 1] == '\r' ? "\r\n" : "\n";
 }
 
+// Whether a line of `text` ends with a CR alone.
+bool HasLoneCarriageReturn(std::string_view text) {
+  for (auto cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1))
+    if (cr + 1 == text.size() || text[cr + 1] != '\n') return true;
+  return false;
+}
+
+// A file with lines that end with a CR alone (as old Mac tools end them)
+// has no line feed for the section routines to find those lines by: it gets
+// no index and is edited whole, as the profile routines edit it, so that
+// every reader still finds one section of each name.
+bool WriteWhole(const std::string& file, const std::string& text, const struct stat& held,
+                std::string_view section, const ProfileKeys& keys) {
+  std::string edited = text;
+  for (const auto& [key, value] : keys) edited = *EditProfileText(edited, section, key, value);
+  if (edited == text) return true;
+  return fileio::ReplaceFile(file, edited, held.st_mode & 07777, held.st_uid, held.st_gid) == 0;
+}
+
 bool BlankLine(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 // The section's text without the blank lines that end it.
@@ -329,13 +347,20 @@ bool Write(const std::string& file, std::string_view section, const ProfileKeys&
   const Identity identity = IdentityOf(held);
   const std::uint64_t size = identity.size;
 
+  // The index describes a file this writer alone has changed since it read
+  // it whole: with no lone CR then, and none since.
   SectionIndex index(SectionIndexFile(file), true);
-  if (!index.Describes(identity) && !index.Rebuild(fd.get(), identity)) return false;
+  if (!index.Describes(identity)) {
+    std::string whole;
+    if (ReadAt(fd.get(), 0, size, whole) != 0) return false;
+    if (HasLoneCarriageReturn(whole)) return WriteWhole(file, whole, held, section, keys);
+    if (!index.Rebuild(whole, identity)) return false;
+  }
+  const std::string eol = LineEndOf(fd.get());
 
   const std::optional<std::uint64_t> found = index.Find(fd.get(), section);
   std::uint64_t start = size, end = size;
   std::string text, suffix, lead;
-  const std::string eol = LineEndOf(fd.get());
   if (found) {
     start = *found;
     end = SectionEnd(fd.get(), start, size);
@@ -441,15 +466,7 @@ bool HasProfileSection(const std::string& file, std::string_view section) {
   if (index.Describes(identity)) return index.Find(fd.get(), section).has_value();
   std::string text;
   if (ReadAt(fd.get(), 0, identity.size, text) != 0) return false;
-  std::size_t pos = text.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    std::size_t end = nl == std::string::npos ? text.size() : nl;
-    auto name = SectionOpenedBy(std::string_view(text).substr(pos, end - pos));
-    if (name && EqualNoCase(*name, section)) return true;
-    pos = end + 1;
-  }
-  return false;
+  return ProfileHasSection(text, section);
 }
 
 }  // namespace platform

@@ -177,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SectionCase{"LastSectionShrinks", "[A]\r\nK=1\r\n[B]\r\nK=long value\r\n", "B", "K", "s"},
                       SectionCase{"FirstOfTwoSameNamedSections", "[A]\r\nK=1\r\n[a]\r\nK=2\r\n", "A", "K", "v"},
                       SectionCase{"UnixLineEnds", "[A]\nK=1\n", "B", "K", "v"},
+                      SectionCase{"LoneCarriageReturns", "[A]\rK=1\r[B]\rK=2\r[C]\rK=3\r", "B", "K", "v"},
                       SectionCase{"NoLineEndAtTheEnd", "[A]\r\nK=1", "A", "L", "v"},
                       SectionCase{"BlanksAroundTheName", "  [ A ]  \r\nK=1\r\n", "a", "K", "22"}),
     [](const ::testing::TestParamInfo<SectionCase>& info) { return std::string(info.param.name); });
