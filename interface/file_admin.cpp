@@ -10,6 +10,7 @@
 #include "interface/identifier.h"
 #include "platform/files.h"
 #include "platform/module.h"
+#include "platform/profile_section.h"
 
 namespace dispensing {
 namespace {
@@ -54,6 +55,13 @@ void KeepToOwner(const std::string& logName, const std::string& path) {
       common::objLog().Writeln(logName + ": no se pueden restringir los permisos al propietario: " + path);
       break;
   }
+}
+
+void KeepToOwnerIfThere(const std::string& logName, const std::string& path) {
+  common::IgnoreErrors([&] {
+    if (platform::FileExists(path) || platform::FolderExists(path) || platform::IsSymbolicLink(path))
+      KeepToOwner(logName, path);
+  });
 }
 
 bool MakeFolder(const char* logName, const char* name) {
@@ -261,6 +269,16 @@ void CFileAdmin::DeleteLogFileIfExcededSize() {
         KeepToOwner("CFileAdmin.DeleteLogFileIfExcededSize", path);
     }
   });
+}
+
+// Folders and audit files made before they were owner-only, or opened up
+// since, are closed before anything is written into them, not only when
+// they are made.
+void CFileAdmin::KeepExchangeFilesToOwner(const std::string& auditFile) {
+  constexpr const char* kLogName = "CFileAdmin.KeepExchangeFilesToOwner";
+  for (const char* folder : {kSended, kReceived, kDelayed, kAuditor}) KeepToOwnerIfThere(kLogName, Base() + folder);
+  KeepToOwnerIfThere(kLogName, auditFile);
+  KeepToOwnerIfThere(kLogName, platform::SectionIndexFile(auditFile));
 }
 
 }  // namespace dispensing

@@ -54,6 +54,10 @@ class CFileAdmin : public platform::Object {
   // Deletes the message log once it has reached TamanioMaximoLog of the
   // thread's configuration. Never reports anything.
   void DeleteLogFileIfExcededSize();
+  // Leaves every exchange folder, `auditFile` and its index to their owner,
+  // saying so in the message log when they were open to others. Never
+  // reports anything.
+  void KeepExchangeFilesToOwner(const std::string& auditFile);
 
   // Every member taking an identifier or file title refuses one that fails
   // IsValidIdentifier: result False, no file touched, nothing logged.

@@ -56,6 +56,7 @@ void MainObject::Initialize() {
     state_.enabled = true;
     objAuditor().SetEnable(config.Auditar());
     objAuditor().SetDiaryStore(config.ArchivoDiario() != 0);
+    CFileAdmin().KeepExchangeFilesToOwner(objAuditor().OutputFileName());
     log.Writeln(linePrefix + "Se cargó correctamente la configuración del archivo " + state_.iniFile);
   });
   trace.Trace(false, procedure);

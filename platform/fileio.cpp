@@ -118,10 +118,6 @@ bool FolderMissing(const std::string& path) {
 
 namespace {
 
-// A temporary file lives for one write; one older than this was left by a
-// process that was stopped in the middle of its write.
-constexpr auto kStaleTemporary = std::chrono::minutes(10);
-
 std::string NameOf(const std::string& path) {
   auto end = path.find_last_not_of('/');
   auto slash = end == std::string::npos ? std::string::npos : path.rfind('/', end);
@@ -138,6 +134,20 @@ bool IsTemporaryName(std::string_view name) {
   return true;
 }
 
+// Removes the temporary file `name` of the folder open on `dir` when no
+// writer holds its lock any more.
+void RemoveIfAbandoned(int dir, const char* name) {
+  UniqueFd fd(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat held {}, named {};
+  if (!fd || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return;
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;  // its writer is at work
+  // Still the file we locked: a writer that has just renamed it into place
+  // took the name away with it.
+  if (::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
+      named.st_dev == held.st_dev)
+    ::unlinkat(dir, name, 0);
+}
+
 }  // namespace
 
 void SweepStaleTemporaries(const std::string& folder) {
@@ -149,14 +159,8 @@ void SweepStaleTemporaries(const std::string& folder) {
   }
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
-  const auto now = std::chrono::system_clock::now();
-  while (dirent* entry = ::readdir(dir)) {
-    if (!IsTemporaryName(entry->d_name)) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    const auto modified = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
-    if (now - modified > kStaleTemporary) ::unlinkat(::dirfd(dir), entry->d_name, 0);
-  }
+  while (dirent* entry = ::readdir(dir))
+    if (IsTemporaryName(entry->d_name)) RemoveIfAbandoned(::dirfd(dir), entry->d_name);
   ::closedir(dir);
 }
 
@@ -189,63 +193,83 @@ int NameUnnamed(int fd, const std::string& path, std::string& tempPath) {
   return EEXIST;
 }
 
+// A file without a name in `folder`, locked, with exactly `mode` and the
+// owner given; 0 or an errno value. The lock is taken before the file can
+// have a name, so a temporary file is never seen unlocked while its writer lives.
+int LockedUnnamed(const std::string& folder, mode_t mode, uid_t owner, gid_t group, UniqueFd& fd) {
+  fd.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode & 07777));
+  if (!fd) return errno;
+  GiveOwner(fd.get(), owner, group);
+  int e = Lock(fd.get(), LOCK_EX);
+  if (e == 0 && ::fchmod(fd.get(), mode & 07777) != 0) e = errno;
+  if (e != 0) fd.reset();
+  return e;
+}
+
+// Whether a failure to make an unnamed file is final, rather than a file
+// system or a system without O_TMPFILE or /proc, where the old way still works.
+bool Final(int e, const std::string& path) {
+  return e == EACCES || e == EROFS || e == ENOSPC || (e == ENOENT && FolderMissing(path));
+}
+
 }  // namespace
 
 int CreateTemporary(const std::string& path, mode_t mode, UniqueFd& fd, std::string& tempPath,
                     uid_t owner, gid_t group) {
   std::string folder = FolderOf(path);
   SweepStaleTemporaries(folder);
+  int e = LockedUnnamed(folder, mode, owner, group, fd);
+  if (e == 0) e = NameUnnamed(fd.get(), path, tempPath);
+  if (e == 0) return 0;
+  fd.reset();
+  if (Final(e, path)) return e;
   tempPath = FolderPrefix(folder) + "." + NameOf(path) + ".XXXXXX";
   fd.reset(::mkostemp(tempPath.data(), O_CLOEXEC));
   if (!fd) return errno;
   GiveOwner(fd.get(), owner, group);
   // mkostemp makes 0600; the caller's mode is applied as given, umask aside.
-  if (::fchmod(fd.get(), mode & 07777) != 0) {
-    int e = errno;
+  e = Lock(fd.get(), LOCK_EX);
+  if (e == 0 && ::fchmod(fd.get(), mode & 07777) != 0) e = errno;
+  if (e != 0) {
     ::unlink(tempPath.c_str());
     fd.reset();
-    return e;
   }
-  return 0;
+  return e;
 }
 
 int BeginReplacement(const std::string& path, mode_t mode, UniqueFd& fd, std::string& tempPath, uid_t owner,
                      gid_t group) {
   // The new content goes into a file without a name, which a process stopped
   // half-way cannot leave behind; it gets a temporary name only for the
-  // moment before the rename, and that needs /proc.
+  // moment before the rename, and that needs /proc. The file is locked before
+  // it can have a name, so a sweeper knows it for a live writer's.
   const std::string folder = FolderOf(path);
   SweepStaleTemporaries(folder);
   tempPath.clear();
   struct stat proc {};
   if (::stat("/proc/self/fd", &proc) == 0) {
-    fd.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 07777));
-    if (fd) {
-      GiveOwner(fd.get(), owner, group);
-      if (::fchmod(fd.get(), mode & 07777) == 0) return 0;
-      const int e = errno;
-      fd.reset();
-      return e;
-    }
-    if (errno == ENOENT || errno == EACCES || errno == EROFS || errno == ENOSPC) return errno;
+    const int e = LockedUnnamed(folder, mode, owner, group, fd);
+    if (e == 0 || Final(e, path)) return e;
   }
-  return CreateTemporary(path, mode, fd, tempPath, owner, group);  // a file system without O_TMPFILE
+  // No O_TMPFILE or no /proc here: a named temporary file from the start.
+  return CreateTemporary(path, mode, fd, tempPath, owner, group);
 }
 
 int FinishReplacement(const std::string& path, UniqueFd& fd, std::string& tempPath) {
   int e = tempPath.empty() ? NameUnnamed(fd.get(), path, tempPath) : 0;
   if (e != 0) tempPath.clear();
-  if (::close(fd.release()) != 0 && e == 0) e = errno;
+  // The descriptor, and with it the lock, is kept until the rename is done.
   if (e == 0 && ::rename(tempPath.c_str(), path.c_str()) != 0) e = errno;
   if (e != 0 && !tempPath.empty()) ::unlink(tempPath.c_str());
   tempPath.clear();
+  if (::close(fd.release()) != 0 && e == 0) e = errno;
   return e;
 }
 
 void AbandonReplacement(UniqueFd& fd, std::string& tempPath) {
-  fd.reset();
   if (!tempPath.empty()) ::unlink(tempPath.c_str());
   tempPath.clear();
+  fd.reset();
 }
 
 int ReplaceFile(const std::string& path, std::string_view content, mode_t mode, uid_t owner, gid_t group) {

@@ -75,22 +75,24 @@ std::string FolderOf(const std::string& path);
 bool FolderMissing(const std::string& path);
 
 // Creates a temporary file in the folder of `path` (name ".<file>.XXXXXX"),
-// with exactly `mode` and, when `owner` is not -1, that owner and group.
+// with exactly `mode` and, when `owner` is not -1, that owner and group. The
+// file holds an exclusive flock on `fd` from before it has its name: keep
+// `fd` open until the file is renamed or linked into place.
 int CreateTemporary(const std::string& path, mode_t mode, UniqueFd& fd, std::string& tempPath,
                     uid_t owner = static_cast<uid_t>(-1), gid_t group = static_cast<gid_t>(-1));
 
-// Removes the temporary files (".<file>.XXXXXX") that processes stopped
-// half-way through a write left in `folder`, once they are older than any
-// write can take; the first call per folder and process only, so it costs
-// one listing.
+// Removes the temporary files (".<file>.XXXXXX") that writers stopped
+// half-way left in `folder`: those whose lock no live writer holds. The first
+// call per folder and process only, so it costs one listing.
 void SweepStaleTemporaries(const std::string& folder);
 
 // The two halves of a replacement, for writers that stream. BeginReplacement
 // opens a file without a name in the folder of `path` (where /proc cannot
 // name it later, a temporary ".<file>.XXXXXX": `tempPath`), with exactly
 // `mode`; a process stopped before FinishReplacement leaves the old file as
-// it was. FinishReplacement closes `fd` and renames the file over `path`;
-// on failure nothing of it stays.
+// it was. The file is locked before it can have a name, so a sweeper never
+// takes it from a live writer. FinishReplacement renames the file over `path`
+// and then closes `fd`; on failure nothing of it stays.
 int BeginReplacement(const std::string& path, mode_t mode, UniqueFd& fd, std::string& tempPath,
                      uid_t owner = static_cast<uid_t>(-1), gid_t group = static_cast<gid_t>(-1));
 int FinishReplacement(const std::string& path, UniqueFd& fd, std::string& tempPath);

@@ -360,7 +360,7 @@ bool AppendToFile(const std::string& path, std::string_view bytes, mode_t modeIf
     if (int e = fileio::CreateTemporary(path, modeIfNew, fd, tempPath)) RaiseErrno(e, {}, e == ENOENT);
     int e = fileio::WriteAll(fd.get(), headerIfNew);
     if (e == 0) e = fileio::WriteAll(fd.get(), bytes);
-    if (e == 0 && ::close(fd.release()) != 0) e = errno;
+    // Still open, so still locked: a sweeper leaves it to us until it is in place.
     if (e == 0) e = PlaceWithoutReplacing(tempPath, path);
     if (e == 0) return true;
     ::unlink(tempPath.c_str());

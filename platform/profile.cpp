@@ -34,22 +34,6 @@ std::vector<Line> SplitLines(std::string_view text) {
   std::vector<Line> lines;
   std::size_t pos = text.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
   while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    std::size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
-    std::size_t textEnd = nl == std::string_view::npos ? text.size() : nl;
-    if (textEnd > pos && text[textEnd - 1] == '\r' && nl != std::string_view::npos) --textEnd;
-    lines.push_back({pos, end, text.substr(pos, textEnd - pos), text.substr(textEnd, end - textEnd)});
-    pos = end;
-  }
-  return lines;
-}
-
-// The lines as the reading functions take them: a CR alone ends a line too,
-// as files written by old Mac tools end theirs.
-std::vector<Line> SplitLinesForReading(std::string_view text) {
-  std::vector<Line> lines;
-  std::size_t pos = text.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
-  while (pos < text.size()) {
     std::size_t brk = text.find_first_of("\r\n", pos);
     if (brk == std::string_view::npos) {
       lines.push_back({pos, text.size(), text.substr(pos), {}});
@@ -202,7 +186,7 @@ std::optional<std::string> ApplyEdit(std::string_view text, std::string_view sec
     out.append(text.substr(l.end));
   } else {
     out.append(text);
-    if (!text.empty() && text.back() != '\n') out.append(eol);
+    if (!lines.empty() && lines.back().eol.empty()) out.append(eol);
     out.append("[").append(section).append("]").append(eol);
     out.append(key).append("=").append(edit.value).append(eol);
   }
@@ -250,7 +234,7 @@ std::string GetProfileString(const std::string& file, std::string_view section,
                              std::string_view key, std::string_view defaultValue,
                              std::size_t bufferSize) {
   const std::optional<std::string> text = ReadShared(file);
-  const Location where = text ? Find(SplitLinesForReading(*text), Trim(section), Trim(key)) : Location{};
+  const Location where = text ? Find(SplitLines(*text), Trim(section), Trim(key)) : Location{};
   return ValueOr(where, defaultValue, bufferSize);
 }
 
@@ -304,6 +288,10 @@ std::optional<std::string_view> SectionOpenedBy(std::string_view line) {
   const Parsed p = Classify(line);
   if (p.kind != Kind::Section) return std::nullopt;
   return p.name;
+}
+
+bool ProfileHasSection(std::string_view text, std::string_view section) {
+  return Find(SplitLines(text), Trim(section), {}).sectionFound;
 }
 
 std::string ProfileStringOf(std::string_view text, std::string_view section, std::string_view key,

@@ -194,9 +194,8 @@ class SectionIndex {
   }
 
   // Reads the whole file once and indexes the first section of each name.
-  bool Rebuild(int fileFd, const Identity& file) {
-    std::string text;
-    if (ReadAt(fileFd, 0, file.size, text) != 0) return false;
+  // Indexes the first section of each name of `text`, the whole file.
+  bool Rebuild(const std::string& text, const Identity& file) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> entries;  // hash, offset
     std::unordered_set<std::string> seen;
     std::size_t pos = text.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
@@ -279,12 +278,6 @@ class SectionIndex {
   bool valid_ = false;
 };
 
-std::string IndexPathOf(const std::string& file) {
-  auto slash = file.find_last_of('/');
-  std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-  return folder + "." + name + ".idx";
-}
 
 // "\r\n" unless the file's first line ends otherwise.
 std::string LineEndOf(int fd) {
@@ -293,6 +286,49 @@ std::string LineEndOf(int fd) {
   auto nl = head.find('\n');
   if (nl == std::string::npos) return "\r\n";
   return nl > 0 && head[nl - 1] == '\r' ? "\r\n" : "\n";
+}
+
+// Whether a line of `text` ends with a CR alone.
+bool HasLoneCarriageReturn(std::string_view text) {
+  for (auto cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1))
+    if (cr + 1 == text.size() || text[cr + 1] != '\n') return true;
+  return false;
+}
+
+// A file with lines that end with a CR alone (as old Mac tools end them)
+// has no line feed for the section routines to find those lines by: it gets
+// no index and is edited whole, as the profile routines edit it, so that
+// every reader still finds one section of each name.
+bool WriteWhole(const std::string& file, const std::string& text, const struct stat& held,
+                std::string_view section, const ProfileKeys& keys) {
+  std::string edited = text;
+  for (const auto& [key, value] : keys) edited = *EditProfileText(edited, section, key, value);
+  if (edited == text) return true;
+  return fileio::ReplaceFile(file, edited, held.st_mode & 07777, held.st_uid, held.st_gid) == 0;
+}
+
+bool BlankLine(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+// The section's text without the blank lines that end it.
+std::string WithoutTrailingBlankLines(std::string text) {
+  for (;;) {
+    if (text.empty() || text.back() != '\n') return text;
+    const auto previous = text.find_last_of('\n', text.size() - 2);
+    const std::size_t lineStart = previous == std::string::npos ? 0 : previous + 1;
+    if (lineStart == 0 || !BlankLine(std::string_view(text).substr(lineStart))) return text;
+    text.resize(lineStart);
+  }
+}
+
+// `text` made `size` bytes long with blanks: a line of spaces when there is
+// room for one, else spaces at the end of its last line, which readers trim.
+std::string PaddedTo(std::string text, std::size_t size, std::string_view eol) {
+  const std::size_t room = size - text.size();
+  if (room == 0) return text;
+  if (room >= eol.size() && !text.empty() && text.back() == '\n') return text.append(room - eol.size(), ' ').append(eol);
+  std::size_t lineEnd = text.size();
+  while (lineEnd > 0 && (text[lineEnd - 1] == '\n' || text[lineEnd - 1] == '\r')) --lineEnd;
+  return text.insert(lineEnd, room, ' ');
 }
 
 bool Write(const std::string& file, std::string_view section, const ProfileKeys& keys, mode_t modeIfNew) {
@@ -310,18 +346,24 @@ bool Write(const std::string& file, std::string_view section, const ProfileKeys&
   const Identity identity = IdentityOf(held);
   const std::uint64_t size = identity.size;
 
-  SectionIndex index(IndexPathOf(file), true);
-  if (!index.Describes(identity) && !index.Rebuild(fd.get(), identity)) return false;
+  // The index describes a file this writer alone has changed since it read
+  // it whole: with no lone CR then, and none since.
+  SectionIndex index(SectionIndexFile(file), true);
+  if (!index.Describes(identity)) {
+    std::string whole;
+    if (ReadAt(fd.get(), 0, size, whole) != 0) return false;
+    if (HasLoneCarriageReturn(whole)) return WriteWhole(file, whole, held, section, keys);
+    if (!index.Rebuild(whole, identity)) return false;
+  }
+  const std::string eol = LineEndOf(fd.get());
 
   const std::optional<std::uint64_t> found = index.Find(fd.get(), section);
   std::uint64_t start = size, end = size;
   std::string text, suffix, lead;
-  const std::string eol = LineEndOf(fd.get());
   if (found) {
     start = *found;
     end = SectionEnd(fd.get(), start, size);
-    if (ReadAt(fd.get(), start, end - start, text) != 0 || ReadAt(fd.get(), end, size - end, suffix) != 0)
-      return false;
+    if (ReadAt(fd.get(), start, end - start, text) != 0) return false;
   } else {
     std::string last;
     if (size > 0 && (ReadAt(fd.get(), size - 1, 1, last) != 0 || last != "\n")) lead = eol;
@@ -334,16 +376,20 @@ bool Write(const std::string& file, std::string_view section, const ProfileKeys&
     return true;
   }
 
-  const std::string bytes = lead + edited + suffix;
-  if (bytes.size() < size - start) {
-    // Shrinking in place could leave stray bytes behind if we were stopped
-    // half-way: the whole file is replaced instead, and the index follows it.
-    std::string whole;
-    if (ReadAt(fd.get(), 0, start, whole) != 0) return false;
-    whole += bytes;
-    return fileio::ReplaceFile(file, whole, held.st_mode & 07777, held.st_uid, held.st_gid) == 0;
+  // A section that shrinks keeps its bytes: the rest become blanks that
+  // every reader skips, and that a later growth takes back, so a retry never
+  // moves the sections after it. Only growth past those blanks rewrites the
+  // rest of the file.
+  if (found) edited = WithoutTrailingBlankLines(edited);
+  if (found && edited.size() <= text.size()) {
+    if (WriteAt(fd.get(), start, PaddedTo(edited, text.size(), eol)) != 0) return false;
+    struct stat after {};
+    if (::fstat(fd.get(), &after) == 0) index.Stamp(IdentityOf(after));
+    return true;
   }
-  if (WriteAt(fd.get(), start, bytes) != 0) return false;
+  // The rest of the file is read only now, for the one case that moves it.
+  if (found && ReadAt(fd.get(), end, size - end, suffix) != 0) return false;
+  if (WriteAt(fd.get(), start, lead + edited + suffix) != 0) return false;
   removeNew.Keep();
 
   // The index follows: the new section, and the sections after this one,
@@ -369,6 +415,13 @@ bool Write(const std::string& file, std::string_view section, const ProfileKeys&
 
 }  // namespace
 
+std::string SectionIndexFile(const std::string& file) {
+  auto slash = file.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  return folder + "." + name + ".idx";
+}
+
 bool WriteProfileSection(const std::string& file, std::string_view section, const ProfileKeys& keys,
                          mode_t modeIfNew) {
   try {
@@ -385,7 +438,7 @@ std::string GetProfileSectionString(const std::string& file, std::string_view se
   struct stat held {};
   if (fd && ::fstat(fd.get(), &held) == 0) {
     const Identity identity = IdentityOf(held);
-    SectionIndex index(IndexPathOf(file), false);
+    SectionIndex index(SectionIndexFile(file), false);
     std::string text;
     if (index.Describes(identity)) {
       if (auto start = index.Find(fd.get(), section)) {
@@ -408,19 +461,11 @@ bool HasProfileSection(const std::string& file, std::string_view section) {
   struct stat held {};
   if (!fd || ::fstat(fd.get(), &held) != 0) return false;
   const Identity identity = IdentityOf(held);
-  SectionIndex index(IndexPathOf(file), false);
+  SectionIndex index(SectionIndexFile(file), false);
   if (index.Describes(identity)) return index.Find(fd.get(), section).has_value();
   std::string text;
   if (ReadAt(fd.get(), 0, identity.size, text) != 0) return false;
-  std::size_t pos = text.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    std::size_t end = nl == std::string::npos ? text.size() : nl;
-    auto name = SectionOpenedBy(std::string_view(text).substr(pos, end - pos));
-    if (name && EqualNoCase(*name, section)) return true;
-    pos = end + 1;
-  }
-  return false;
+  return ProfileHasSection(text, section);
 }
 
 }  // namespace platform

@@ -8,9 +8,11 @@
 // hidden index beside the file (".<name>.idx") tells where each section
 // starts; it carries the identity of the file it describes and is rebuilt
 // from the file whenever that no longer matches, so a file edited by anyone
-// else is never misread. A change that keeps or grows the section's bytes is
-// written in place from the section to the end of the file in one write; one
-// that shrinks them replaces the whole file.
+// else is never misread. A change that shrinks a
+// section is written in place, the bytes it frees kept as a blank line of the
+// section that readers skip and later growth takes back, so a retry never
+// moves the sections after it; growth beyond those blanks is written in place
+// from the section to the end of the file in one write.
 #pragma once
 
 #include <sys/types.h>
@@ -36,6 +38,9 @@ bool WriteProfileSection(const std::string& file, std::string_view section, cons
 // What GetProfileString reads, found through the index.
 std::string GetProfileSectionString(const std::string& file, std::string_view section, std::string_view key,
                                     std::string_view defaultValue = {}, std::size_t bufferSize = 255);
+
+// The hidden index kept beside `file`.
+std::string SectionIndexFile(const std::string& file);
 
 // Whether the file holds the section.
 bool HasProfileSection(const std::string& file, std::string_view section);

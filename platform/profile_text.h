@@ -22,6 +22,10 @@ std::optional<std::string> EditProfileText(std::string_view text, std::string_vi
 // for any other line.
 std::optional<std::string_view> SectionOpenedBy(std::string_view line);
 
+// Whether a file holding `text` has the section, as the profile functions
+// find it.
+bool ProfileHasSection(std::string_view text, std::string_view section);
+
 // What GetProfileString would read from a file holding `text`.
 std::string ProfileStringOf(std::string_view text, std::string_view section, std::string_view key,
                             std::string_view defaultValue, std::size_t bufferSize);

@@ -7,8 +7,10 @@
 #include <httplib.h>
 #include <libxml/parser.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -24,6 +26,9 @@
 #include "testservice/wsdl.h"
 
 namespace {
+
+// Room in the listen queue for every caller a test or benchmark starts at once.
+constexpr int kListenBacklog = 128;
 
 struct Options {
   int port = 0;
@@ -116,10 +121,19 @@ int main(int argc, char** argv) {
   // pieces waits for the client's delayed acknowledgement (about 40 ms).
   server.set_tcp_nodelay(true);
 
+  // Tests and benchmarks put 16 and more callers on the service at once; the
+  // library listens with a backlog of 5 (fixed when it was built), so a burst
+  // of them overflows the listen queue and waits a second for the SYN to be
+  // sent again. A second listen() on the socket gives it room for them all.
+  int listening = -1;
+  server.set_socket_options([&](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listening = sock;
+  });
   int port = options.port;
   if (port == 0) port = server.bind_to_any_port("127.0.0.1");
   else if (!server.bind_to_port("127.0.0.1", port)) port = -1;
-  if (port <= 0) {
+  if (port <= 0 || listening < 0 || ::listen(listening, kListenBacklog) != 0) {
     std::fprintf(stderr, "testservice: cannot listen on 127.0.0.1:%d\n", options.port);
     return 1;
   }
@@ -143,11 +157,18 @@ int main(int argc, char** argv) {
     res.set_content(reply.body, "text/xml; charset=utf-8");
   });
 
+  std::atomic<bool> stopping{false}, listenEnded{false};
   std::thread signals([&] {
     int sig = 0;
     sigwait(&stopSignals, &sig);
+    stopping = true;
     stopper.Stop();
-    server.stop();
+    // A stop that comes before the accept loop has begun is lost (the
+    // library ignores it): ask again until the loop has ended.
+    while (!listenEnded) {
+      server.stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   });
 
   std::printf("PORT %d\n", port);
@@ -155,7 +176,8 @@ int main(int argc, char** argv) {
   if (!options.portFile.empty()) std::ofstream(options.portFile) << port << "\n";
 
   const bool ok = server.listen_after_bind();
-  if (!ok || server.is_running()) kill(getpid(), SIGTERM);  // wake the signal thread
+  listenEnded = true;
+  if (!stopping) kill(getpid(), SIGTERM);  // wake the signal thread
   signals.join();
   return ok ? 0 : 1;
 }

@@ -1,31 +1,52 @@
 // The dispensing road, each row side by side with a baseline doing the same
-// work in one run:
+// work in one run (run with --benchmark_enable_random_interleaving=true, so
+// the repetitions of the rows take turns and a drift of the machine's load
+// falls on every row alike):
 //  - one single dispensing round trip (facade -> executor -> test service ->
 //    answer) against one bare curl process doing the same WSDL GET and SOAP
 //    POST as two separate requests, each on its own connection; a curl that
-//    keeps one connection for both is shown too;
+//    keeps one connection for both is shown too. One call per repetition,
+//    so the median and p90 are those of single calls;
 //  - the round trip with 100,000 earlier records in the audit file against
-//    the same with an empty one;
+//    the same with a file holding one record, for a new identifier, the same
+//    identifier again, and the oldest record's identifier again;
+//  - the audit writes of one dispensing alone, in the same three kinds;
+//  - fifteen callers dispensing new identifiers at once, with and without a
+//    sixteenth caller that retries the oldest record all the while;
 //  - the executor's start (up to its first failure: a request file that does
 //    not exist) against a bare start of the same program (a refused command
 //    line) and against a program that only loads Interface.so.
 // Real time is what the caller waits; the CPU time Google Benchmark reports is
 // the caller's thread only, so it shows what the wait costs.
+//
+// Everything the run makes lives in one scratch folder and one process
+// group, which a small supervisor removes and ends when the run is over,
+// also when it is interrupted (SIGINT, SIGTERM) or crashes.
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "helper_process.h"
+#include "platform/profile_section.h"
 #include "road_env.h"
 
 extern char** environ;
 
 namespace {
 
+namespace fs = std::filesystem;
 using roadtest::RoadApp;
 
 // The exchanged files are deleted after each answer, as an installation
@@ -40,21 +61,29 @@ RoadApp& Road() {
   return road;
 }
 
-// An app folder whose audit file already holds 100,000 records.
-RoadApp& AgedRoad() {
-  static RoadApp* road = [] {
-    auto* app = new RoadApp({}, kInstalled);
-    std::filesystem::create_directories(*app / "Auditoria");
-    std::string text;
-    for (int i = 0; i < 100000; ++i)
-      text += "[OLD" + std::to_string(i) + "]\r\nFECHA_ENVIO=23/01/02 10:11:12\r\nPETICION_GENERADA=Si\r\n"
-              "MENSAJE_ENVIADO=Si\r\nMENSAJE_RECIBIDO=Si\r\nRESPUESTA_GENERADA=srv\r\nTEXTO_RESPUESTA=\r\n";
-    testsupport::WriteFile(*app / "Auditoria/audit.log", text);
-    std::filesystem::permissions(*app / "Auditoria/audit.log",
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+std::string EarlierRecord(int i) {
+  return "[OLD" + std::to_string(i) + "]\r\nFECHA_ENVIO=23/01/02 10:11:12\r\nPETICION_GENERADA=Si\r\n"
+         "MENSAJE_ENVIADO=Si\r\nMENSAJE_RECIBIDO=Si\r\nRESPUESTA_GENERADA=srv\r\nTEXTO_RESPUESTA=\r\n";
+}
+
+std::string EarlierRecords(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += EarlierRecord(i);
+  return text;
+}
+
+// An app folder whose audit file holds `records` earlier records, OLD0 the
+// oldest; the baseline holds one, so that its oldest record exists too.
+RoadApp& AuditedRoad(bool aged) {
+  auto make = [](int records) {
+    auto app = std::make_unique<RoadApp>(std::string{}, kInstalled);
+    fs::create_directories(*app / "Auditoria");
+    testsupport::WriteFile(*app / "Auditoria/audit.log", EarlierRecords(records));
+    fs::permissions(*app / "Auditoria/audit.log", fs::perms::owner_read | fs::perms::owner_write);
     return app;
-  }();
-  return *road;
+  };
+  static std::unique_ptr<RoadApp> one = make(1), many = make(100000);
+  return aged ? *many : *one;
 }
 
 int RunToEnd(const std::vector<std::string>& args) {
@@ -68,22 +97,38 @@ int RunToEnd(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Each dispensing has its own prescription identifier, as at the counter.
-void Dispense(benchmark::State& state, RoadApp& road, const std::string& prefix) {
+bool DispenseOnce(RoadApp& road, const std::string& id) {
+  auto facade = road.Facade();  // a new facade per operation, as callers do
+  auto answer = facade->Call("SolicitudDispensacion", road.Request(id)).ToObject();
+  return answer->Get("DatosValidos").ToBool() && answer->Get("DispensacionRealizada").ToBool();
+}
+
+// Each dispensing has its own prescription identifier, as at the counter,
+// unless `sameId` names the one to dispense again.
+void Dispense(benchmark::State& state, RoadApp& road, const std::string& prefix, const std::string& sameId = {}) {
   static int n = 0;  // across the runs Google Benchmark makes of a row
   road.WaitForExecutors();
   for (auto _ : state) {
-    auto facade = road.Facade();  // a new facade per operation, as callers do
-    auto answer = facade->Call("SolicitudDispensacion", road.Request(prefix + std::to_string(++n))).ToObject();
-    if (!answer->Get("DatosValidos").ToBool() || !answer->Get("DispensacionRealizada").ToBool()) {
+    if (!DispenseOnce(road, sameId.empty() ? prefix + std::to_string(++n) : sameId)) {
       state.SkipWithError("the round trip did not dispense");
       break;
     }
   }
 }
 
+double Percentile90(const std::vector<double>& v) {
+  std::vector<double> sorted = v;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * 9 / 10)];
+}
+
+// One call per repetition: the median and p90 over repetitions are those of single calls.
+void SingleCalls(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(60)->ComputeStatistics("p90", Percentile90);
+}
+
 void FacadeRoundTrip(benchmark::State& state) { Dispense(state, Road(), "RT"); }
-BENCHMARK(FacadeRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(FacadeRoundTrip)->Apply(SingleCalls);
 
 // The same exchange with nothing but curl: the WSDL GET, then the POST of the
 // very body and SOAPAction the executor sent.
@@ -105,52 +150,146 @@ std::vector<std::string> CurlArgs(bool separateConnections) {
   return args;
 }
 
-void CurlGetAndPostSeparately(benchmark::State& state) {
-  const auto args = CurlArgs(true);
-  if (args.empty()) return state.SkipWithError("no request recorded");
+void CurlGetAndPost(benchmark::State& state, bool separateConnections) {
+  static const std::vector<std::string> args[2] = {CurlArgs(false), CurlArgs(true)};
+  const auto& chosen = args[separateConnections ? 1 : 0];
+  if (chosen.empty()) return state.SkipWithError("no request recorded");
   for (auto _ : state)
-    if (RunToEnd(args) != 0) return state.SkipWithError("curl failed");
+    if (RunToEnd(chosen) != 0) return state.SkipWithError("curl failed");
 }
-BENCHMARK(CurlGetAndPostSeparately)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+void CurlGetAndPostSeparately(benchmark::State& state) { CurlGetAndPost(state, true); }
+BENCHMARK(CurlGetAndPostSeparately)->Apply(SingleCalls);
+void CurlGetAndPostKeptAlive(benchmark::State& state) { CurlGetAndPost(state, false); }
+BENCHMARK(CurlGetAndPostKeptAlive)->Apply(SingleCalls);
 
-void CurlGetAndPostKeptAlive(benchmark::State& state) {
-  const auto args = CurlArgs(false);
-  if (args.empty()) return state.SkipWithError("no request recorded");
-  for (auto _ : state)
-    if (RunToEnd(args) != 0) return state.SkipWithError("curl failed");
+enum AuditKind { kNewIdentifier, kRetry, kRetryOfTheOldest };
+const char* const kKindNames[] = {"new", "retry", "oldest"};
+
+// The round trip against an audit file of one record (aged:0) or of 100,000 (aged:1).
+void AuditRoundTrip(benchmark::State& state) {
+  const bool aged = state.range(0) != 0;
+  const auto kind = static_cast<AuditKind>(state.range(1));
+  RoadApp& road = AuditedRoad(aged);
+  road.WaitForExecutors();
+  static bool warm[2] = {false, false};
+  if (!warm[aged]) {  // the index is built once, and the retried identifier has its record
+    warm[aged] = DispenseOnce(road, "AGAIN");
+    road.WaitForExecutors();
+  }
+  const std::string prefix = aged ? "AG" : "EA";
+  switch (kind) {
+    case kNewIdentifier: Dispense(state, road, prefix); break;
+    case kRetry: Dispense(state, road, prefix, "AGAIN"); break;
+    case kRetryOfTheOldest: Dispense(state, road, prefix, "OLD0"); break;
+  }
 }
-BENCHMARK(CurlGetAndPostKeptAlive)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(AuditRoundTrip)
+    ->ArgNames({"aged", "kind"})
+    ->ArgsProduct({{0, 1}, {kNewIdentifier, kRetry, kRetryOfTheOldest}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(4)
+    ->Repetitions(15);
 
-void RoundTripEmptyAudit(benchmark::State& state) { Dispense(state, Road(), "EA"); }
-BENCHMARK(RoundTripEmptyAudit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-
-void RoundTripAudit100k(benchmark::State& state) {
-  RoadApp& road = AgedRoad();
-  road.Facade()->Call("SolicitudDispensacion", road.Request("WARMUP"));  // the index is built once
-  Dispense(state, road, "AG");
+// The audit trail's writes and read of one dispensing, alone, as the facade
+// and the executor make them: the header, the three marks, the late-answer
+// read and the answer's source.
+void AuditWritesOfOneDispensing(benchmark::State& state) {
+  const bool aged = state.range(0) != 0;
+  const auto kind = static_cast<AuditKind>(state.range(1));
+  static const std::string folder = testsupport::MakeScratchFolder("bench-audit").string();
+  const std::string file = folder + (aged ? "/aged.log" : "/one.log");
+  static bool made[2] = {false, false};
+  if (!made[aged]) {
+    testsupport::WriteFile(file, EarlierRecords(aged ? 100000 : 1));
+    platform::WriteProfileSection(file, "AGAIN", {{"FECHA_ENVIO", "x"}});
+    made[aged] = true;
+  }
+  static int n = 0;
+  for (auto _ : state) {
+    std::string id = kind == kRetry ? "AGAIN" : kind == kRetryOfTheOldest ? "OLD0" : "N";
+    if (kind == kNewIdentifier) id += std::to_string(++n);
+    bool ok = platform::WriteProfileSection(file, id,
+                                            {{"FECHA_ENVIO", "26/12/17 15:00:00"},
+                                             {"PETICION_GENERADA", "No"},
+                                             {"MENSAJE_ENVIADO", "No"},
+                                             {"MENSAJE_RECIBIDO", "No"},
+                                             {"RESPUESTA_GENERADA", ""},
+                                             {"TEXTO_RESPUESTA", ""}});
+    for (const char* mark : {"PETICION_GENERADA", "MENSAJE_ENVIADO", "MENSAJE_RECIBIDO"})
+      ok &= platform::WriteProfileSection(file, id, {{mark, "Si"}});
+    benchmark::DoNotOptimize(platform::GetProfileSectionString(file, id, "RESPUESTA_GENERADA"));
+    ok &= platform::WriteProfileSection(file, id, {{"RESPUESTA_GENERADA", "srv"}});
+    if (!ok) return state.SkipWithError("an audit write failed");
+  }
 }
-BENCHMARK(RoundTripAudit100k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(AuditWritesOfOneDispensing)
+    ->ArgNames({"aged", "kind"})
+    ->ArgsProduct({{0, 1}, {kNewIdentifier, kRetry, kRetryOfTheOldest}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MinTime(0.2)
+    ->Repetitions(15);
+
+// Fifteen caller processes dispense new identifiers at once against the aged
+// audit file; with retrier:1 a sixteenth retries the oldest record all the
+// while. The time is the fifteen's wall time per dispensing.
+void FifteenCallers(benchmark::State& state) {
+  constexpr int kCallers = 15, kCalls = 4;
+  const bool retrier = state.range(0) != 0;
+  RoadApp& road = AuditedRoad(true);
+  road.Facade();  // the callers find this app folder's module through the registry it names
+  static int round = 0;
+  for (auto _ : state) {
+    ++round;
+    road.WaitForExecutors();
+    std::vector<pid_t> others;
+    if (retrier)
+      others.push_back(testsupport::Spawn({ROAD_CALLER, std::to_string(kCalls * 4), "OLD0", "650671", "/dev/null"}));
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<pid_t> callers;
+    for (int c = 0; c < kCallers; ++c) {
+      std::string ids = "C";  // a new identifier per dispensing: C<round>X<caller>N<number>
+      ids.append(std::to_string(round)).append("X").append(std::to_string(c)).append("N*");
+      callers.push_back(testsupport::Spawn({ROAD_CALLER, std::to_string(kCalls), ids, "650671", "/dev/null"}));
+    }
+    const std::vector<int> statuses = testsupport::WaitAll(callers);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (pid_t pid : others) ::kill(pid, SIGTERM);
+    testsupport::WaitAll(others);
+    if (std::any_of(statuses.begin(), statuses.end(), [](int s) { return s != 0; }))
+      return state.SkipWithError("a caller failed");
+    state.SetIterationTime(seconds / kCalls);
+  }
+}
+BENCHMARK(FifteenCallers)
+    ->ArgName("retrier")
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(12);
 
 void ExecutorBareStart(benchmark::State& state) {
   const std::string program = Road() / "executor";
   for (auto _ : state)
     if (RunToEnd({program, "IDPres=bad id"}) != 2) return state.SkipWithError("unexpected exit");
 }
-BENCHMARK(ExecutorBareStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ExecutorBareStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3)->Repetitions(10);
 
 void ExecutorStartToFirstFailure(benchmark::State& state) {
   const std::string program = Road() / "executor";
   for (auto _ : state)
     if (RunToEnd({program, "IDPres=NOREQUEST"}) != 1) return state.SkipWithError("unexpected exit");
 }
-BENCHMARK(ExecutorStartToFirstFailure)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ExecutorStartToFirstFailure)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3)->Repetitions(10);
 
 void LoadInterfaceModule(benchmark::State& state) {
   const std::string module = Road() / "Interface.so";
   for (auto _ : state)
     if (RunToEnd({LOAD_MODULE, module}) != 0) return state.SkipWithError("cannot load");
 }
-BENCHMARK(LoadInterfaceModule)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(LoadInterfaceModule)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3)->Repetitions(10);
 
 // A wait that runs out: nothing answers and the executor never ends, so the
 // caller's thread spends the whole PeticionTimeOut in the wait. Its CPU time
@@ -167,6 +306,66 @@ void FacadeWaitRunsOut(benchmark::State& state) {
 }
 BENCHMARK(FacadeWaitRunsOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
+// The processes of the run that are still alive in `group`, or started from
+// a program under `folder` (the executors start sessions of their own).
+bool AnyLeft(pid_t group, const fs::path& folder) {
+  if (::kill(-group, 0) == 0) return true;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    std::error_code linkError;
+    const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
+    if (!linkError && exe.string().starts_with(folder.string() + "/")) return true;
+  }
+  return false;
+}
+
+// Runs `body` in a child process with its own process group and TMPDIR; when
+// it ends, or when SIGINT or SIGTERM arrives, every process of the group is
+// ended and the scratch folder removed. Returns the child's exit status.
+int RunSupervised(const std::function<int()>& body) {
+  const fs::path scratch = testsupport::MakeScratchFolder("bench_road");
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int s : {SIGINT, SIGTERM, SIGCHLD}) sigaddset(&signals, s);
+  sigprocmask(SIG_BLOCK, &signals, nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setpgid(0, 0);
+    sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+    ::setenv("TMPDIR", scratch.c_str(), 1);
+    std::exit(body());
+  }
+  int status = 0, stoppedBy = 0;
+  if (child > 0) {
+    ::setpgid(child, child);
+    for (;;) {
+      const int sig = sigwaitinfo(&signals, nullptr);
+      if (sig == SIGCHLD) {
+        if (::waitpid(child, &status, WNOHANG) == child) break;
+      } else if (sig == SIGINT || sig == SIGTERM) {
+        stoppedBy = sig;
+        ::kill(-child, SIGTERM);
+      }
+    }
+    // Test services and callers the run left behind go too.
+    ::kill(-child, SIGTERM);
+    for (int i = 0; i < 500 && AnyLeft(child, scratch); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(-child, SIGKILL);
+  }
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+  if (stoppedBy != 0) return 128 + stoppedBy;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return RunSupervised([&] {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+  });
+}

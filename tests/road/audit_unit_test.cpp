@@ -2,6 +2,7 @@
 // each write while a request keeps its keys in the file of its header; and
 // the section writes of large profile files, across processes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,17 +96,34 @@ void PrintTo(const SectionCase& row, std::ostream* os) { *os << row.name; }
 
 class SectionWrite : public AuditFolder, public ::testing::WithParamInterface<SectionCase> {};
 
-// Whatever the file holds, a section write leaves it as the whole-file writer does.
+// The file as an INI reader sees it: every line without its trailing blanks,
+// blank lines left out.
+std::string AsRead(const std::string& file) {
+  std::string text = testsupport::ReadFile(file), out;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    line.erase(line.find_last_not_of(" \t\r") + 1);
+    if (!line.empty()) out += line + "\n";
+    pos = end + 1;
+  }
+  return out;
+}
+
+// Whatever the file holds, a section write leaves what the whole-file writer
+// leaves, but for the blank bytes a shrunk section keeps.
 TEST_P(SectionWrite, LeavesTheFileAsTheWholeFileWriterWould) {
   const SectionCase& row = GetParam();
   const std::string indexed = Audit("indexed.log"), whole = Audit("whole.log");
   for (const std::string& file : {indexed, whole}) testsupport::WriteFile(file, row.before);
-  // Write twice: once to build the index, once through it.
-  for (int pass = 0; pass < 2; ++pass) {
-    const std::string value = row.value + std::string(pass ? "-again" : "");
+  // Write thrice: once to build the index, then through it, the value
+  // shrinking and growing again.
+  for (const std::string suffix : {"-again", "", "-again-and-again"}) {
+    const std::string value = row.value + suffix;
     ASSERT_TRUE(platform::WriteProfileSection(indexed, row.section, {{row.key, value}}));
     ASSERT_TRUE(platform::WriteProfileString(whole, row.section, row.key, value));
-    EXPECT_EQ(testsupport::ReadFile(indexed), testsupport::ReadFile(whole));
+    EXPECT_EQ(AsRead(indexed), AsRead(whole));
     EXPECT_EQ(platform::GetProfileSectionString(indexed, row.section, row.key),
               platform::GetProfileString(whole, row.section, row.key));
   }
@@ -113,7 +131,39 @@ TEST_P(SectionWrite, LeavesTheFileAsTheWholeFileWriterWould) {
   for (const std::string& file : {indexed, whole}) testsupport::WriteFile(file, std::string("[zz]\nk=1\n") + row.before);
   ASSERT_TRUE(platform::WriteProfileSection(indexed, row.section, {{row.key, "after"}}));
   ASSERT_TRUE(platform::WriteProfileString(whole, row.section, row.key, "after"));
-  EXPECT_EQ(testsupport::ReadFile(indexed), testsupport::ReadFile(whole));
+  EXPECT_EQ(AsRead(indexed), AsRead(whole));
+}
+
+// A record reset by a retry, then filled again, never moves or rewrites the
+// records after it, whose bytes stay where they were; the file stays the same
+// file, and every reader reads the record's new keys.
+TEST_F(AuditFolder, RecordShrunkAndRefilledLeavesTheRecordsAfterItInPlace) {
+  const std::string file = Audit("audit.log");
+  const std::string full = "[R1]\r\nRESPUESTA_GENERADA=srv\r\nTEXTO_RESPUESTA=a long text\r\n";
+  const std::string after = "[R2]\r\nRESPUESTA_GENERADA=srv\r\n[R3]\r\nK=1\r\n";
+  testsupport::WriteFile(file, full + after);
+  auto inodeOf = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto inode = inodeOf(file);
+  const struct {
+    const char* source;
+    const char* text;
+  } steps[] = {{"", ""}, {"srv", ""}, {"", "x"}, {"xml", "a long text"}, {"", ""}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string(step.source) + "/" + step.text);
+    ASSERT_TRUE(platform::WriteProfileSection(file, "R1", {{"RESPUESTA_GENERADA", step.source}, {"TEXTO_RESPUESTA", step.text}}));
+    const std::string text = testsupport::ReadFile(file);
+    EXPECT_EQ(text.size(), full.size() + after.size());
+    EXPECT_EQ(text.substr(full.size()), after);
+    EXPECT_EQ(inodeOf(file), inode);
+    for (const auto& read : {platform::GetProfileString(file, "R1", "RESPUESTA_GENERADA", "<none>"),
+                             platform::GetProfileSectionString(file, "R1", "RESPUESTA_GENERADA", "<none>")})
+      EXPECT_EQ(read, step.source);
+    EXPECT_EQ(platform::GetProfileString(file, "R1", "TEXTO_RESPUESTA", "<none>"), step.text);
+    EXPECT_EQ(platform::GetProfileString(file, "R2", "RESPUESTA_GENERADA", "<none>"), "srv");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,8 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SectionCase{"LastSectionGrows", "[A]\r\nK=1\r\n[B]\r\nK=\r\nL=x\r\n", "B", "K", "longer"},
                       SectionCase{"MiddleSectionGrows", "[A]\r\nK=1\r\n[B]\r\nK=\r\n[C]\r\nK=3\r\n", "b", "K", "xyz"},
                       SectionCase{"ShrinksInTheMiddle", "[A]\r\nK=long value\r\n[B]\r\nK=2\r\n", "A", "K", "s"},
+                      SectionCase{"ShrinksByOneByte", "[A]\r\nK=12\r\n[B]\r\nK=2\r\n", "A", "K", "1"},
+                      SectionCase{"LastSectionShrinks", "[A]\r\nK=1\r\n[B]\r\nK=long value\r\n", "B", "K", "s"},
                       SectionCase{"FirstOfTwoSameNamedSections", "[A]\r\nK=1\r\n[a]\r\nK=2\r\n", "A", "K", "v"},
                       SectionCase{"UnixLineEnds", "[A]\nK=1\n", "B", "K", "v"},
+                      SectionCase{"LoneCarriageReturns", "[A]\rK=1\r[B]\rK=2\r[C]\rK=3\r", "B", "K", "v"},
                       SectionCase{"NoLineEndAtTheEnd", "[A]\r\nK=1", "A", "L", "v"},
                       SectionCase{"BlanksAroundTheName", "  [ A ]  \r\nK=1\r\n", "a", "K", "22"}),
     [](const ::testing::TestParamInfo<SectionCase>& info) { return std::string(info.param.name); });

@@ -3,6 +3,11 @@
 // an executor killed at random moments, and temporary files left by a write
 // that never finished.
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -70,7 +76,53 @@ std::vector<pid_t> Executors(const std::string& appFolder) {
   return pids;
 }
 
+// The room of the listen queue of the TCP socket listening on 127.0.0.1:`port`,
+// as the kernel reports it (what `ss -lt` shows as Send-Q).
+std::optional<unsigned> ListenBacklog(int port) {
+  struct Socket {
+    int fd;
+    ~Socket() {
+      if (fd >= 0) ::close(fd);
+    }
+    int get() const { return fd; }
+  } fd{::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)};
+  if (fd.get() < 0) return std::nullopt;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  message.request.sdiag_family = AF_INET;
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  message.request.idiag_states = 1u << TCP_LISTEN;
+  if (::send(fd.get(), &message, sizeof message, 0) != static_cast<ssize_t>(sizeof message)) return std::nullopt;
+  std::optional<unsigned> backlog;
+  alignas(nlmsghdr) char buffer[32768];
+  for (;;) {
+    ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
+    if (n <= 0) return backlog;
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, static_cast<unsigned>(n)); h = NLMSG_NEXT(h, n)) {
+      if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) return backlog;
+      const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+      if (ntohs(socket->id.idiag_sport) == port) backlog = socket->idiag_wqueue;
+    }
+  }
+}
+
 }  // namespace
+
+// Sixteen callers and more connect at once in these tests and the
+// benchmarks, each with the description and the request on connections of
+// their own: a queue too short for them drops a connection, whose caller then
+// waits a second for its SYN to be sent again.
+TEST_F(Road, TheServiceListensWithRoomForABurstOfCallers) {
+  RoadApp& road = Start(kScenario);
+  const std::optional<unsigned> backlog = ListenBacklog(road.Service().Port());
+  ASSERT_TRUE(backlog.has_value()) << "no listening socket on the service's port";
+  EXPECT_GE(*backlog, 32u);
+}
 
 TEST_F(Road, TwoCallersOfOneIdentifierEachGetTheirOwnAnswers) {
   RoadApp& road = Start(kProducts);
@@ -142,11 +194,15 @@ TEST_F(Road, KilledExecutorNeverLeavesAFileALaterRequestTakes) {
     facade->Advise([&](std::string_view event, std::span<platform::Variant>) {
       if (event != "AlIniciarSolicitudDispensacion") return;
       killer = std::thread([&, delayUs] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs);
-        std::vector<pid_t> pids;
-        while (std::chrono::steady_clock::now() < deadline || pids.empty()) {
+        // The kill lands at a random moment of the executor's work: at its
+        // start, mid-exchange, or while it writes its answer and counters.
+        const auto moment = std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs);
+        std::this_thread::sleep_until(moment);
+        std::vector<pid_t> pids = Executors(road.App().Path());
+        // Not started yet on a busy machine: look again now and then, never spinning.
+        for (int look = 0; pids.empty() && look < 2000; ++look) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
           pids = Executors(road.App().Path());
-          if (std::chrono::steady_clock::now() > deadline + std::chrono::seconds(2)) break;
         }
         for (pid_t pid : pids) ::kill(pid, SIGKILL);
       });
@@ -167,22 +223,30 @@ TEST_F(Road, KilledExecutorNeverLeavesAFileALaterRequestTakes) {
   EXPECT_EQ(road.FilesIn("Retrasados"), std::vector<std::string>{});
 }
 
-TEST_F(Road, TemporaryFilesOfAStoppedWriteAreRemovedWhenTheyAreOld) {
+TEST_F(Road, TemporaryFilesOfAStoppedWriteAreRemovedOnceTheirWriterIsGone) {
   RoadApp& road = Start(kScenario);
   for (const char* folder : {"Auditoria", "Enviados", "Recibidos"}) fs::create_directories(road / folder);
-  const std::vector<std::string> old{"Auditoria/.audit.log.Ab12Cd", "Enviados/.xmlsave.Zz09Yy",
-                                     "Recibidos/.P1.xml.q1w2e3", ".Interface.ini.R4t5Y6"};
-  for (const std::string& name : old) {
+  // Left by writers that were stopped, an hour ago or a moment ago: nobody holds them.
+  const std::vector<std::string> abandoned{"Auditoria/.audit.log.Ab12Cd", "Enviados/.xmlsave.Zz09Yy",
+                                           "Recibidos/.P1.xml.q1w2e3", ".Interface.ini.R4t5Y6",
+                                           "Recibidos/.P1.xml.Now123", ".Interface.ini.Now456"};
+  for (const std::string& name : abandoned) testsupport::WriteFile(road / name, "");
+  const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimes((road / abandoned[0]).c_str(), hourAgo), 0);
+  // Ones being written right now by someone else, old or new, hold their lock and stay.
+  std::vector<int> held;
+  for (const char* name : {"Auditoria/.audit.log.Fresh1", "Recibidos/.P1.xml.Held01"}) {
     testsupport::WriteFile(road / name, "");
-    const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-    ASSERT_EQ(::utimes((road / name).c_str(), hourAgo), 0);
+    held.push_back(::open((road / name).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
   }
-  // One being written right now by someone else stays.
-  testsupport::WriteFile(road / "Auditoria/.audit.log.Fresh1", "");
+  ASSERT_EQ(::utimes((road / "Recibidos/.P1.xml.Held01").c_str(), hourAgo), 0);
   EXPECT_TRUE(road.Single(road.Request("P1"))->Get("DatosValidos").ToBool());
   road.WaitForExecutors();
-  for (const std::string& name : old) EXPECT_FALSE(fs::exists(road / name)) << name;
+  for (const std::string& name : abandoned) EXPECT_FALSE(fs::exists(road / name)) << name;
   EXPECT_TRUE(fs::exists(road / "Auditoria/.audit.log.Fresh1"));
+  EXPECT_TRUE(fs::exists(road / "Recibidos/.P1.xml.Held01"));
+  for (int fd : held) ::close(fd);
 }
 
 TEST_F(Road, AnIdentifierStillInUseIsNeitherTouchedNorSentAndGetsTheFallback) {

@@ -136,6 +136,8 @@ TEST_F(Road, ArchiveOnlyAnswerIsTakenOnlyAtTheEndOfTheWait) {
   // Seen during the wait and left there, taken by the last check.
   EXPECT_NE(log.find("/Recibidos/P1 con los atributos 32"), std::string::npos);
   EXPECT_NE(log.find("CInterface.WaitResponse: dentro del if --> 32"), std::string::npos);
+  // The slow answer is of no more use: a service that stops ends it, and the executor with it.
+  road.Service().Stop();
 }
 
 TEST_F(Road, StaleAnswerOfTheSameIdentifierIsNeverReturned) {

@@ -1,7 +1,12 @@
 // Requests refused before any file is written, and the executor program's
 // own guard on its command line.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
+#include "platform/automation.h"
 #include "road_fixture.h"
 #include "tests/support/test_names.h"
 
@@ -80,3 +85,76 @@ TEST_F(Road, ExecutorProgramRefusesABadCommandLineWithoutTouchingAFile) {
   EXPECT_EQ(testsupport::Run(program + " IDPres=P9"), 1);
   EXPECT_NE(road.MessageLog().find("P9 CExecutor.SolicitudDispensacion:(32009)"), std::string::npos);
 }
+
+namespace {
+
+// Who starts the facade: the test's own account, or an ordinary one (root
+// passes every permission check, so the rule must hold without it too).
+class FoundOpen : public Road, public ::testing::WithParamInterface<bool> {};
+
+constexpr uid_t kOrdinaryUser = 65534;
+
+void GiveTree(const fs::path& root, uid_t user) {
+  ASSERT_EQ(::chown(root.c_str(), user, user), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0) << entry.path();
+}
+
+}  // namespace
+
+// Exchange folders and audit files left open to others are closed as soon as
+// a facade starts, before any request: not only once each is next made or
+// written (a late answer may be days away), and with a line in the log.
+TEST_P(FoundOpen, ExchangeFoldersAndAuditFilesAreClosedWhenAFacadeStarts) {
+  const bool ordinary = GetParam();
+  if (ordinary && ::geteuid() != 0) GTEST_SKIP() << "needs root to become another account";
+  RoadApp& road = Start(kScenario);
+  const std::vector<std::string> folders{"Enviados", "Recibidos", "Retrasados", "Auditoria"};
+  for (const std::string& folder : folders) {
+    fs::create_directories(road / folder);
+    fs::permissions(road / folder, fs::perms::all);
+  }
+  for (const char* file : {"Auditoria/audit.log", "Auditoria/.audit.log.idx"}) {
+    testsupport::WriteFile(road / file, "[OLD]\r\nRESPUESTA_GENERADA=srv\r\n");
+    fs::permissions(road / file, fs::perms(0666));
+  }
+  if (ordinary) {
+    GiveTree(road.App().Path(), kOrdinaryUser);
+    GiveTree(fs::path(road.App().Registry()).parent_path(), kOrdinaryUser);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setresgid(kOrdinaryUser, kOrdinaryUser, kOrdinaryUser) != 0 ||
+          ::setresuid(kOrdinaryUser, kOrdinaryUser, kOrdinaryUser) != 0)
+        ::_exit(10);
+      try {
+        platform::CreateObject("Interface.CInterface");
+      } catch (...) {
+        ::_exit(11);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "10 set-uid, 11 the facade";
+  } else {
+    road.Facade();
+  }
+  const std::string log = road.MessageLog();
+  for (const std::string& folder : folders) {
+    EXPECT_EQ(testsupport::ModeOf(road / folder), 0700u) << folder;
+    EXPECT_NE(log.find("restringidos al propietario: " + (road / folder)), std::string::npos) << folder;
+  }
+  for (const char* file : {"Auditoria/audit.log", "Auditoria/.audit.log.idx"}) {
+    EXPECT_EQ(testsupport::ModeOf(road / file), 0600u) << file;
+    EXPECT_NE(log.find("restringidos al propietario: " + (road / file)), std::string::npos) << file;
+  }
+  EXPECT_TRUE(road.Service().Requests().empty());
+  if (ordinary) GiveTree(road.App().Path(), ::geteuid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Road, FoundOpen, ::testing::Bool(),
+                         testsupport::NameBy<bool>([](bool ordinary) {
+                           return ordinary ? std::string("OrdinaryUser") : std::string("Root");
+                         }));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -99,6 +100,10 @@ void RoadApp::WriteIni(const IniChanges& changes) {
 }
 
 platform::ObjectRef RoadApp::Facade() {
+  // The module comes from the registry the environment names, the last app
+  // folder made unless told otherwise: a run that keeps several (a
+  // benchmark) must reach this one's.
+  ::setenv("VELMORA_REGISTRY", app_.Registry().c_str(), 1);
   facade_ = platform::CreateObject("Interface.CInterface");
   facade_->Advise([this](std::string_view event, std::span<platform::Variant> args) {
     std::string line = std::string(event) + "(";

@@ -1,5 +1,6 @@
 // The INI settings a facade reads when it is set up, seen from outside: which
 // exchanged files a request leaves, what the logs and the audit trail hold.
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -155,3 +156,25 @@ INSTANTIATE_TEST_SUITE_P(
                       LogSizeCase{"LimitWithATrailingWord", 2047, "2048 bytes", true},
                       LogSizeCase{"MissingLimitIsZero", 100, "<missing>", false}),
     testsupport::NameBy<LogSizeCase>([](const LogSizeCase& c) { return c.name; }));
+
+// An Interface.ini whose lines end with a CR alone, as old Mac editors save
+// it: the counters are updated in their one section, never in a second one
+// that readers would not see.
+TEST_F(Road, CounterUpdatesKeepOneSectionInAFileOfLoneCarriageReturns) {
+  RoadApp& road = Start(kScenario, {{"MensajeSOAP/Enviados", "5"}, {"MensajeSOAP/Recibidos", "3"}});
+  std::string ini = testsupport::ReadFile(road / "Interface.ini");
+  ini = std::regex_replace(ini, std::regex("\r?\n"), "\r");
+  testsupport::WriteFile(road / "Interface.ini", ini);
+  road.Facade();
+  for (int i = 0; i < 10; ++i)
+    EXPECT_TRUE(road.Single(road.Request("CR" + std::to_string(i)))->Get("DispensacionRealizada").ToBool()) << i;
+  road.WaitForExecutors();
+  const std::string after = testsupport::ReadFile(road / "Interface.ini");
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 0) << "a line end of another kind";
+  std::size_t sections = 0;
+  for (auto pos = after.find("[MensajeSOAP]"); pos != std::string::npos; pos = after.find("[MensajeSOAP]", pos + 1))
+    ++sections;
+  EXPECT_EQ(sections, 1u);
+  EXPECT_EQ(platform::GetProfileString(road / "Interface.ini", "MensajeSOAP", "Enviados"), "15");
+  EXPECT_EQ(platform::GetProfileString(road / "Interface.ini", "MensajeSOAP", "Recibidos"), "13");
+}
