@@ -35,12 +35,17 @@ bool IsControl(std::uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 // Far above any identifier the service issues, and short enough for a file
 // name and an audit section.
 constexpr std::size_t kMaxCharacters = 100;
+// A file name holds at most 255 bytes, and the longest one made from an
+// identifier is a temporary ".<id>.xml.XXXXXX": an identifier of 100
+// characters outside ASCII could not name its files.
+constexpr std::size_t kMaxBytes = 240;
 
 }  // namespace
 
 bool IsValidIdentifier(std::string_view id) {
   // ".." anywhere would let a later path or name routine climb out of a folder.
   if (id.empty() || id == "." || id.find("..") != std::string_view::npos) return false;
+  if (id.size() > kMaxBytes) return false;
   std::size_t characters = 0;
   for (std::size_t i = 0; i < id.size();) {
     if (++characters > kMaxCharacters) return false;

@@ -1,6 +1,7 @@
 // The longest identifier a request may carry, through the facade: counted in
-// characters, not in the bytes that spell them; a batch's identifier is
-// "MD__" and its first request's, so that prefix counts too.
+// characters, not in the bytes that spell them, as long as every file name
+// made from it fits; a batch's identifier is "MD__" and its first request's,
+// so that prefix counts too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +52,7 @@ TEST_P(IdentifierLimit, HundredCharactersAtMost) {
 }
 
 const std::string kEnye = "\xc3\xb1";  // "ñ", two bytes
+const std::string kEuro = "\xe2\x82\xac";  // "€", three bytes
 
 INSTANTIATE_TEST_SUITE_P(
     Road, IdentifierLimit,
@@ -60,7 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitRow{"TwoByte101", Repeat(kEnye, 101), false, false},
                     LimitRow{"Mixed100", Repeat("a" + kEnye, 50), false, true},
                     LimitRow{"BatchPrefixPlus96", Repeat(kEnye, 96), true, true},
-                    LimitRow{"BatchPrefixPlus97", Repeat("b", 97), true, false}),
+                    LimitRow{"BatchPrefixPlus97", Repeat("b", 97), true, false},
+                    // Every file name made from the identifier must fit in 255 bytes.
+                    LimitRow{"ThreeByte80", Repeat(kEuro, 80), false, true},  // 240 bytes
+                    LimitRow{"ThreeByte81", Repeat(kEuro, 81), false, false},
+                    LimitRow{"ThreeByte100", Repeat(kEuro, 100), false, false},
+                    LimitRow{"BatchPrefixPlusThreeByte78", Repeat(kEuro, 78), true, true},  // 238 bytes
+                    LimitRow{"BatchPrefixPlusThreeByte79", Repeat(kEuro, 79), true, false}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
