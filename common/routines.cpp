@@ -16,11 +16,20 @@ void ClearCollection(platform::Collection& collection) {
 }
 
 std::string GetPrivateProfileStringEx(const std::string& file, std::string_view section, std::string_view key) {
+  try {
+    return GetPrivateProfileStringEx(platform::ProfileReading(file), section, key);
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string GetPrivateProfileStringEx(const platform::ProfileReading& ini, std::string_view section,
+                                      std::string_view key) {
   constexpr const char* kName = "modGlobal.GetPrivateProfileStringEx";
   std::string value;
   try {
     objTrace().Trace(true, kName);
-    value = platform::GetProfileString(file, section, key, {}, 255);
+    value = ini.Get(section, key, {}, 255);
     objTrace().Trace(false, kName, platform::NamesEqual(key, "Password") ? std::string_view() : value);
   } catch (...) {
   }

@@ -43,8 +43,10 @@ const platform::ClassInfo& CConfig::Class() const {
 
 bool CConfig::LoadIni() {
   return common::StandardHandler("CConfig.LoadIni", [&] {
+    // Read once: every setting comes from the same version of the file.
+    const platform::ProfileReading ini(iniFile_);
     auto read = [&](std::string_view section, std::string_view key) {
-      return common::GetPrivateProfileStringEx(iniFile_, section, key);
+      return common::GetPrivateProfileStringEx(ini, section, key);
     };
     auto integer = [&](std::string_view section, std::string_view key) {
       return platform::ToInteger(std::string_view(read(section, key)));

@@ -233,9 +233,14 @@ bool Modify(const std::string& file, std::string_view section, std::string_view 
 std::string GetProfileString(const std::string& file, std::string_view section,
                              std::string_view key, std::string_view defaultValue,
                              std::size_t bufferSize) {
-  const std::optional<std::string> text = ReadShared(file);
-  const Location where = text ? Find(SplitLines(*text), Trim(section), Trim(key)) : Location{};
-  return ValueOr(where, defaultValue, bufferSize);
+  return ProfileReading(file).Get(section, key, defaultValue, bufferSize);
+}
+
+ProfileReading::ProfileReading(const std::string& file) : text_(ReadShared(file).value_or(std::string())) {}
+
+std::string ProfileReading::Get(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                std::size_t bufferSize) const {
+  return ValueOr(Find(SplitLines(text_), Trim(section), Trim(key)), defaultValue, bufferSize);
 }
 
 bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,

@@ -27,6 +27,20 @@ std::string GetProfileString(const std::string& file, std::string_view section,
                              std::string_view key, std::string_view defaultValue = {},
                              std::size_t bufferSize = 255);
 
+// One reading of a whole profile file, under the shared lock, for a caller
+// that reads many keys of it: each Get gives what GetProfileString would have
+// given at the moment of the reading, and every key comes from that one
+// version of the file. A missing or unreadable file reads as an empty one.
+class ProfileReading {
+ public:
+  explicit ProfileReading(const std::string& file);
+  std::string Get(std::string_view section, std::string_view key, std::string_view defaultValue = {},
+                  std::size_t bufferSize = 255) const;
+
+ private:
+  std::string text_;
+};
+
 // Sets `key` of `section` to `value`: replaces the key's line in place, or
 // adds it after the last line of its section, or adds the section at the end
 // of the file. std::nullopt deletes the key. Every other line stays byte for

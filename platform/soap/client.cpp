@@ -19,6 +19,8 @@ struct SoapClient::Impl {
   std::optional<detail::ServiceDescription> description;
   detail::ConnectorSettings settings;
   std::string detail;
+  // The description and the calls usually come from one host: one connection serves them.
+  detail::ConnectionCache connections;
 };
 
 SoapClient::SoapClient() : impl_(std::make_unique<Impl>()) {}
@@ -35,7 +37,7 @@ void SoapClient::mssoapinit(const std::string& address) {
     settings.timeoutMs = 0;
     detail::HttpResponse r;
     try {
-      r = detail::HttpExchange(address, {}, {}, settings);
+      r = detail::HttpExchange(address, {}, {}, settings, &impl_->connections);
     } catch (const Error& e) {
       throw Error(err::kDescriptionUnreadable, "No se puede leer la descripción del servicio: " + e.Description,
                   kSource);
@@ -98,7 +100,8 @@ std::optional<xml::NodeList> SoapClient::Invoke(std::string_view operation, cons
     if (c != '"' && c != '\r' && c != '\n') action += c;
   const std::vector<std::string> headers = {"Content-Type: text/xml; charset=utf-8",
                                             "SOAPAction: \"" + action + "\""};
-  detail::HttpResponse r = detail::HttpExchange(impl_->description->endpoint, request, headers, impl_->settings);
+  detail::HttpResponse r = detail::HttpExchange(impl_->description->endpoint, request, headers, impl_->settings,
+                                                 &impl_->connections);
   return detail::ReadAnswer(*op, r.status, r.body, impl_->detail);
 }
 

@@ -58,28 +58,66 @@ std::string Shown(const std::string& url) {
 // repainting while the service takes its time.
 constexpr int kPumpIntervalMs = 10;
 
-CURLcode PerformPumping(CURL* easy) {
-  struct Exchange {
-    CURLM* multi = curl_multi_init();
+struct MultiDeleter {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+using MultiPtr = std::unique_ptr<CURLM, MultiDeleter>;
+
+}  // namespace
+
+struct ConnectionCache::State {
+  MultiPtr multi;
+  bool busy = false;
+};
+
+ConnectionCache::ConnectionCache() : state_(std::make_unique<State>()) {}
+ConnectionCache::~ConnectionCache() = default;
+
+// The multi handle one exchange runs on: the cache's when it is free (its
+// connection cache is curl's), else one of the exchange's own.
+struct CacheUse {
+  ConnectionCache::State* kept = nullptr;
+  MultiPtr own;
+  explicit CacheUse(ConnectionCache* cache) {
+    if (cache && !cache->state_->busy) {
+      kept = cache->state_.get();
+      if (!kept->multi) kept->multi.reset(curl_multi_init());
+      kept->busy = true;
+    } else {
+      own.reset(curl_multi_init());
+    }
+  }
+  ~CacheUse() {
+    if (kept) kept->busy = false;
+  }
+  CacheUse(const CacheUse&) = delete;
+  CacheUse& operator=(const CacheUse&) = delete;
+  CURLM* multi() const { return kept ? kept->multi.get() : own.get(); }
+};
+
+namespace {
+
+CURLcode PerformPumping(CURL* easy, CURLM* multi) {
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  struct Attached {
+    CURLM* multi;
     CURL* easy;
-    explicit Exchange(CURL* e) : easy(e) {
-      if (multi) curl_multi_add_handle(multi, easy);
+    CURLMcode added;
+    Attached(CURLM* m, CURL* e) : multi(m), easy(e), added(curl_multi_add_handle(m, e)) {}
+    // The connection goes back to the multi handle's cache.
+    ~Attached() {
+      if (added == CURLM_OK) curl_multi_remove_handle(multi, easy);
     }
-    ~Exchange() {
-      if (!multi) return;
-      curl_multi_remove_handle(multi, easy);
-      curl_multi_cleanup(multi);
-    }
-  } exchange(easy);
-  if (!exchange.multi) return CURLE_OUT_OF_MEMORY;
+  } attached(multi, easy);
+  if (attached.added != CURLM_OK) return attached.added == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
   for (;;) {
     int running = 0;
-    CURLMcode mc = curl_multi_perform(exchange.multi, &running);
-    if (mc == CURLM_OK && running) mc = curl_multi_poll(exchange.multi, nullptr, 0, kPumpIntervalMs, nullptr);
+    CURLMcode mc = curl_multi_perform(multi, &running);
+    if (mc == CURLM_OK && running) mc = curl_multi_poll(multi, nullptr, 0, kPumpIntervalMs, nullptr);
     if (mc != CURLM_OK) return mc == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_RECV_ERROR;
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(exchange.multi, &queued))
-      if (message->msg == CURLMSG_DONE) return message->data.result;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) return message->data.result;
     DoEvents();
   }
 }
@@ -89,8 +127,9 @@ CURLcode PerformPumping(CURL* easy) {
 bool IsHttps(std::string_view url) { return text::EqualNoCase(url.substr(0, 8), "https://"); }
 
 HttpResponse HttpExchange(const std::string& url, const std::string& body, const std::vector<std::string>& headers,
-                          const ConnectorSettings& settings) {
+                          const ConnectorSettings& settings, ConnectionCache* cache) {
   InitCurl();
+  CacheUse use(cache);
   std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
   if (!curl) throw platform::Error(err::kConnection, "No se puede iniciar la conexión HTTP", kSource);
   CURL* c = curl.get();
@@ -149,7 +188,7 @@ HttpResponse HttpExchange(const std::string& url, const std::string& body, const
     curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
   }
 
-  CURLcode rc = PerformPumping(c);
+  CURLcode rc = PerformPumping(c, use.multi());
   if (rc == CURLE_OPERATION_TIMEDOUT)
     throw platform::Error(err::kTimeout,
                           "El servicio no respondió en " + std::to_string(timeoutMs) + " ms (" + Shown(url) + ")", kSource);

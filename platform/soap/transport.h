@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,29 @@ struct HttpResponse {
 // Whether `url` is an https address (scheme without regard to case).
 bool IsHttps(std::string_view url);
 
-// GET (empty `body`) or POST. From an https address, a redirect is followed
+// The connections one client's exchanges leave open for its next exchange
+// with the same host, so that the description's GET and the calls' POSTs
+// share one. They close when the cache is destroyed. An exchange made while
+// another is running on it (from the message pump) opens its own.
+class ConnectionCache {
+ public:
+  ConnectionCache();
+  ~ConnectionCache();
+  ConnectionCache(const ConnectionCache&) = delete;
+  ConnectionCache& operator=(const ConnectionCache&) = delete;
+
+  struct State;
+
+ private:
+  friend struct CacheUse;
+  std::unique_ptr<State> state_;
+};
+
+// GET (empty `body`) or POST, on a connection of `cache` when one to the same
+// host is open (nullptr: a connection of its own). From an https address, a redirect is followed
 // only to https: one to anything else raises kConnection saying so. Raises kConnection or kTimeout; any HTTP status
 // is returned to the caller.
 HttpResponse HttpExchange(const std::string& url, const std::string& body, const std::vector<std::string>& headers,
-                          const ConnectorSettings& settings);
+                          const ConnectorSettings& settings, ConnectionCache* cache = nullptr);
 
 }  // namespace platform::soap::detail

@@ -100,6 +100,22 @@ TEST(ProfileReadOther, BufferSizeCutsValueAndDefault) {
   EXPECT_EQ(platform::GetProfileString(folder / "a.ini", "S", "K", "", 0), "");
 }
 
+// Many keys from one reading: all of them from the version of the file that
+// was read, a later rewrite seen only by a new reading.
+TEST(ProfileReadOther, OneReadingServesEveryKeyOfThatVersion) {
+  TempFolder folder;
+  const std::string file = folder / "a.ini";
+  WriteFile(file, "[S]\nK=1\nL=2\n[T]\nK=3\n");
+  const platform::ProfileReading reading(file);
+  ASSERT_TRUE(platform::WriteProfileString(file, "S", "K", "changed"));
+  EXPECT_EQ(reading.Get("s", "k", "d"), "1");
+  EXPECT_EQ(reading.Get("S", "L"), "2");
+  EXPECT_EQ(reading.Get("T", "K"), "3");
+  EXPECT_EQ(reading.Get("T", "X", "d  "), "d");
+  EXPECT_EQ(platform::ProfileReading(file).Get("S", "K"), "changed");
+  EXPECT_EQ(platform::ProfileReading(folder / "none.ini").Get("S", "K", "d"), "d");
+}
+
 struct WriteCase {
   const char* name;
   std::string before;  // "<none>": no file

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 
 #include "platform/soap/client.h"
 #include "platform/xml/document.h"
@@ -320,6 +322,36 @@ TEST(SoapClientDescription, UnreadableOrInvalidDescriptionsRaise) {
     EXPECT_EQ(ErrorOf([&] { client.mssoapinit(address); }).Number, number);
     EXPECT_FALSE(client.initialised());
   }
+}
+
+// The local ports of the established loopback connections to `port`, as the
+// kernel lists them (the client's side of each).
+std::set<int> ConnectionsTo(int port) {
+  std::set<int> ports;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the header
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    const auto portOf = [](const std::string& address) {
+      return std::stoi(address.substr(address.find(':') + 1), nullptr, 16);
+    };
+    if (state == "01" && portOf(remote) == port) ports.insert(portOf(local));
+  }
+  return ports;
+}
+
+// The description's GET leaves its connection open, and the call goes on it.
+TEST(SoapClientTransport, TheDescriptionAndTheCallShareOneConnection) {
+  TestServiceProcess service(kScenario);
+  soap::SoapClient client;
+  client.mssoapinit(service.WsdlUrl());
+  const std::set<int> afterDescription = ConnectionsTo(service.Port());
+  ASSERT_EQ(afterDescription.size(), 1u);
+  ASSERT_TRUE(client.Invoke("consultaPrescripcionesNoDispensadasPorTis", Query("111")).has_value());
+  EXPECT_EQ(ConnectionsTo(service.Port()), afterDescription);
 }
 
 TEST(SoapClientTransport, AClosedPortRaisesAConnectionError) {
