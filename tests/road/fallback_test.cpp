@@ -133,8 +133,11 @@ TEST_F(Road, ArchiveOnlyAnswerIsTakenOnlyAtTheEndOfTheWait) {
   EXPECT_EQ(Texts(answer->Get("m_colCodigoAviso")), std::vector<std::string>{"PLANTED"});
   EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(True,1)");
   const std::string log = road.MessageLog();
-  // Seen during the wait and left there, taken by the last check.
-  EXPECT_NE(log.find("/Recibidos/P1 con los atributos 32"), std::string::npos);
+  // Seen during the wait and left there (seen again on a later look), taken by the last check.
+  const std::string seen = "/Recibidos/P1 con los atributos 32";
+  const std::size_t first = log.find(seen);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(log.find(seen, first + seen.size()), std::string::npos) << "taken at first sight";
   EXPECT_NE(log.find("CInterface.WaitResponse: dentro del if --> 32"), std::string::npos);
   // The slow answer is of no more use: a service that stops ends it, and the executor with it.
   road.Service().Stop();
