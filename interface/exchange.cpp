@@ -44,7 +44,7 @@ std::unique_ptr<ExchangeLock> ExchangeLock::Take(const std::string& lockFile, in
     if (std::chrono::steady_clock::now() >= deadline) return nullptr;
     platform::DoEvents();
     // The last holder removes the file: that change wakes the wait at once.
-    if (!change) change = std::make_unique<platform::ChangeWait>(CFileAdmin().GetAuditorPath(), -1);
+    if (!change) change = std::make_unique<platform::ChangeWait>(CFileAdmin().GetAuditorPath());
     change->Wait(kPumpInterval);
   }
 }

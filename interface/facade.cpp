@@ -204,7 +204,8 @@ bool CInterface::WaitResponse(const std::string& id, ExchangeLock& exchange) {
     CFileAdmin files;
     const std::string answerBase = files.GetReceivedPath() + id;
     const std::string answerFile = answerBase + ".xml";
-    platform::ChangeWait change(files.GetReceivedPath(), exchange.ExecutorFd());
+    // The executor signals once its answer is marked (or once it is gone).
+    platform::ChangeWait change(exchange.ExecutorFd());
     bool lastPass = false;
     const auto start = std::chrono::steady_clock::now();
     std::int64_t elapsed = 0;

@@ -8,12 +8,13 @@
 
 namespace platform {
 
-ChangeWait::ChangeWait(const std::string& folder, int peerFd)
-    : inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), peerFd_(peerFd) {
+ChangeWait::ChangeWait(const std::string& folder) : inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
   if (inotify_ && ::inotify_add_watch(inotify_.get(), folder.c_str(),
                                       IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ONLYDIR) < 0)
     inotify_.reset();
 }
+
+ChangeWait::ChangeWait(int peerFd) : peerFd_(peerFd) {}
 
 ChangeWait::Woke ChangeWait::Wait(std::chrono::milliseconds timeout) {
   if (peerSignalled_) return Woke::PeerSignalled;
