@@ -181,10 +181,13 @@ void GiveOwner(int fd, uid_t owner, gid_t group) {
     (void)::fchown(fd, owner, group);
 }
 
+// How linkat can name a file opened with O_TMPFILE.
+std::string ProcFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 // Gives the unnamed file `fd` (made with O_TMPFILE) a temporary name beside
 // `path`; 0 or an errno value.
 int NameUnnamed(int fd, const std::string& path, std::string& tempPath) {
-  const std::string source = "/proc/self/fd/" + std::to_string(fd);
+  const std::string source = ProcFdPath(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
     tempPath = FolderPrefix(FolderOf(path)) + "." + NameOf(path) + "." + RandomSuffix();
     if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
@@ -256,6 +259,13 @@ int BeginReplacement(const std::string& path, mode_t mode, UniqueFd& fd, std::st
 }
 
 int FinishReplacement(const std::string& path, UniqueFd& fd, std::string& tempPath) {
+  // A new file needs no rename: the unnamed file is linked in under its name
+  // at once, whole. The link never replaces anything, so a name that exists
+  // by now takes the rename below.
+  if (tempPath.empty()) {
+    if (::linkat(AT_FDCWD, ProcFdPath(fd.get()).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return ::close(fd.release()) == 0 ? 0 : errno;
+  }
   int e = tempPath.empty() ? NameUnnamed(fd.get(), path, tempPath) : 0;
   if (e != 0) tempPath.clear();
   // The descriptor, and with it the lock, is kept until the rename is done.

@@ -91,8 +91,9 @@ void SweepStaleTemporaries(const std::string& folder);
 // name it later, a temporary ".<file>.XXXXXX": `tempPath`), with exactly
 // `mode`; a process stopped before FinishReplacement leaves the old file as
 // it was. The file is locked before it can have a name, so a sweeper never
-// takes it from a live writer. FinishReplacement renames the file over `path`
-// and then closes `fd`; on failure nothing of it stays.
+// takes it from a live writer. FinishReplacement links the file in as `path`
+// when no file has that name, else renames it over `path`, and then closes
+// `fd`; on failure nothing of it stays.
 int BeginReplacement(const std::string& path, mode_t mode, UniqueFd& fd, std::string& tempPath,
                      uid_t owner = static_cast<uid_t>(-1), gid_t group = static_cast<gid_t>(-1));
 int FinishReplacement(const std::string& path, UniqueFd& fd, std::string& tempPath);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
@@ -194,10 +195,36 @@ std::optional<std::string> ApplyEdit(std::string_view text, std::string_view sec
   return out;
 }
 
+// Writes the bytes in which `updated` differs from `text`, the file's whole
+// content, into the file itself: for an edit that keeps the length (a counter
+// from 41 to 42) and changes bytes of one disk sector only. A sector is
+// written whole or not at all, so a crash leaves the old value or the new, as
+// a rename would, and readers, who take the shared lock, never see it half
+// done. It costs a fraction of a replacement: no new file, no rename, and on
+// ext4 no forced write-back of the new file and no freeing of the old. False
+// when the edit does not qualify or the write did not go through whole (the
+// caller then replaces the file, which also mends a short write).
+bool OverwriteInPlace(int lockedFd, std::string_view text, std::string_view updated) {
+  constexpr std::size_t kSector = 512;
+  if (updated.size() != text.size()) return false;
+  std::size_t first = 0, end = text.size();
+  while (first < end && text[first] == updated[first]) ++first;
+  while (end > first && text[end - 1] == updated[end - 1]) --end;
+  if (first == end) return true;
+  if (first / kSector != (end - 1) / kSector) return false;
+  // Writing needs a descriptor of its own: the lock was taken on one opened
+  // for reading. Reopened through /proc, it is the same file for certain.
+  UniqueFd out(::open(("/proc/self/fd/" + std::to_string(lockedFd)).c_str(), O_WRONLY | O_CLOEXEC));
+  if (!out) return false;
+  const std::size_t length = end - first;
+  return ::pwrite(out.get(), updated.data() + first, length, static_cast<off_t>(first)) ==
+         static_cast<ssize_t>(length);
+}
+
 // Runs `decide` on the current value under the file's exclusive lock and
-// writes the result. The lock lives on the file itself; since each write
-// renames a new file into place, a writer that waited on a file that has
-// since been replaced lets go and locks the new one. Settings live beside
+// writes the result. The lock lives on the file itself; since a write that
+// does not overwrite in place renames a new file into place, a writer that
+// waited on a file that has since been replaced lets go and locks the new one. Settings live beside
 // the module, where a planted link must never redirect a write: a link is
 // refused, never followed. An empty file reads as a missing one, so it may
 // appear at once.
@@ -221,8 +248,11 @@ bool Modify(const std::string& file, std::string_view section, std::string_view 
   std::optional<std::string> updated = ApplyEdit(text, section, key, edit);
   if (!updated) return true;
   if (!created && !(held.st_mode & S_IWUSR)) return false;  // read-only file
-  // Settings may hold a password: a rewrite leaves them to their owner.
-  const mode_t ownerOnly = held.st_mode & 07777 & ~mode_t{S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH};
+  // Settings may hold a password: a rewrite leaves them to their owner, so a
+  // file open to others is replaced by one that is not.
+  constexpr mode_t kOthersAccess = S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+  if (!created && !(held.st_mode & kOthersAccess) && OverwriteInPlace(fd.get(), text, *updated)) return true;
+  const mode_t ownerOnly = held.st_mode & 07777 & ~kOthersAccess;
   if (fileio::ReplaceFile(file, *updated, ownerOnly, held.st_uid, held.st_gid) != 0) return false;
   removeNew.Keep();
   return true;

@@ -164,7 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"DeleteLastLine", "[S]\nA=1\nK=v", "S", "K", std::nullopt, "[S]\nA=1\n"},
         WriteCase{"DeleteMissingKeyChangesNothing", "[S]\nA=1", "S", "K", std::nullopt, "[S]\nA=1"},
         WriteCase{"DeleteInMissingFileCreatesNothing", "<none>", "S", "K", std::nullopt, "<none>"},
-        WriteCase{"ByteOrderMarkKept", "\xEF\xBB\xBF[S]\r\nK=1\r\n", "S", "K", "2", "\xEF\xBB\xBF[S]\r\nK=2\r\n"}),
+        WriteCase{"ByteOrderMarkKept", "\xEF\xBB\xBF[S]\r\nK=1\r\n", "S", "K", "2", "\xEF\xBB\xBF[S]\r\nK=2\r\n"},
+        // Same length, its two changed bytes on either side of a 512-byte boundary.
+        WriteCase{"SameLengthAcrossASectorBoundary", "[S]\r\nP=" + std::string(500, 'x') + "\r\nK=12\r\nZ=9\r\n", "S",
+                  "K", "34", "[S]\r\nP=" + std::string(500, 'x') + "\r\nK=34\r\nZ=9\r\n"},
+        WriteCase{"SameLengthPastTheFirstSector", "[S]\r\nP=" + std::string(600, 'x') + "\r\nK=12\r\nZ=9\r\n", "S",
+                  "K", "34", "[S]\r\nP=" + std::string(600, 'x') + "\r\nK=34\r\nZ=9\r\n"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 TEST(ProfileWriteOther, RefusesWhatWouldBreakTheFile) {
