@@ -124,7 +124,7 @@ double Percentile90(const std::vector<double>& v) {
 
 // One call per repetition: the median and p90 over repetitions are those of single calls.
 void SingleCalls(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(60)->ComputeStatistics("p90", Percentile90);
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(150)->ComputeStatistics("p90", Percentile90);
 }
 
 void FacadeRoundTrip(benchmark::State& state) { Dispense(state, Road(), "RT"); }
