@@ -94,16 +94,15 @@ bool CPrescripciones::FromXML(const platform::xml::NodeList& nodes) {
     if (!first) platform::Raise(platform::err::kObjectVariableNotSet);  // no node, hence no document
     const ReferenceTable table(first.ownerDocument());
     for (platform::xml::Node node : nodes) {
-      const std::string name = common::UpperCase(node.nodeName());
-      if (name == "CODIGOERROR") {
+      if (node.isNamed("CODIGOERROR")) {
         const std::string code = ValueOf(node, table);
         codigoError_ = code.empty() ? 0 : RecuperarCodigo(code);
         common::objLog().Writeln(std::string(kFromXML) + ": ERRROR: " + std::to_string(codigoError_) + " " + code);
-      } else if (name == "MENSAJEERROR") {
+      } else if (node.isNamed("MENSAJEERROR")) {
         // The undefined-code text wins only when the code came first.
         descripcionError_ = codigoError_ == kUndefinedCode ? std::string(kUndefinedErrorText)
                                                            : std::string(common::TrimBlanks(ValueOf(node, table)));
-      } else if (name == "PRESCRIPCIONES") {
+      } else if (node.isNamed("PRESCRIPCIONES")) {
         if (platform::xml::Node list = Follow(node, table)) ReadPrescriptions(list, table);
       }
     }
@@ -114,19 +113,20 @@ bool CPrescripciones::FromXML(const platform::xml::NodeList& nodes) {
 
 void CPrescripciones::ReadPrescriptions(const platform::xml::Node& list, const ReferenceTable& table) {
   platform::Collection& registros = *Registros();
-  for (platform::xml::Node reference : list.childNodes()) {
+  for (platform::xml::Node reference = list.firstChild(); reference; reference = reference.nextSibling()) {
     platform::xml::Node item = Follow(reference, table);
     if (!item) continue;
     auto prescription = std::make_shared<CPrescripcion>();
-    for (platform::xml::Node field : item.childNodes()) {
-      const std::string name = common::UpperCase(field.nodeName());
-      if (name == "IDPRESCRIPCION") prescription->SetIDPrescripcion(RecuperarValorNodo(field, table));
-      else if (name == "CODPRODUCTO") prescription->SetCodigoProducto(RecuperarValorNodo(field, table));
-      else if (name == "FECHAPRESCRIPCION") prescription->SetFechaPrescripcion(FormatearFecha(RecuperarValorNodo(field, table)));
-      else if (name == "ENVASESPRESCRITOS") prescription->SetEnvasesPrescritos(NumberField(RecuperarValorNodo(field, table), "1"));
-      else if (name == "REGIMENRECETA")
+    for (platform::xml::Node field = item.firstChild(); field; field = field.nextSibling()) {
+      if (field.isNamed("IDPRESCRIPCION")) prescription->SetIDPrescripcion(RecuperarValorNodo(field, table));
+      else if (field.isNamed("CODPRODUCTO")) prescription->SetCodigoProducto(RecuperarValorNodo(field, table));
+      else if (field.isNamed("FECHAPRESCRIPCION"))
+        prescription->SetFechaPrescripcion(FormatearFecha(RecuperarValorNodo(field, table)));
+      else if (field.isNamed("ENVASESPRESCRITOS"))
+        prescription->SetEnvasesPrescritos(NumberField(RecuperarValorNodo(field, table), "1"));
+      else if (field.isNamed("REGIMENRECETA"))
         prescription->SetRegimenReceta(static_cast<RegimenRecetaEnum>(NumberField(RecuperarValorNodo(field, table), "0")));
-      else if (name == "VISADO")
+      else if (field.isNamed("VISADO"))
         prescription->SetRequiereVisado(static_cast<RequiereVisadoEnum>(NumberField(RecuperarValorNodo(field, table), "0")));
     }
     registros.Add(platform::Variant(std::move(prescription)));

@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include "platform/text.h"
 #include "platform/xml/tree.h"
 
 namespace platform::xml {
@@ -18,6 +19,17 @@ std::string TakeString(xmlChar* s) {
   std::string out(reinterpret_cast<const char*>(s));
   xmlFree(s);
   return out;
+}
+
+std::string_view View(const xmlChar* s) {
+  return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+}
+
+bool EqualAsciiNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (text::FoldAscii(a[i]) != text::FoldAscii(b[i])) return false;
+  return true;
 }
 
 std::string Str(const xmlChar* s) { return s ? std::string(reinterpret_cast<const char*>(s)) : std::string(); }
@@ -126,6 +138,21 @@ std::string Node::nodeName() const {
   }
 }
 
+bool Node::isNamed(std::string_view name) const {
+  if (!node_) return false;
+  const xmlNode* n = AsNode(node_);
+  if (n->type != XML_ELEMENT_NODE && n->type != XML_ATTRIBUTE_NODE) return EqualAsciiNoCase(nodeName(), name);
+  const xmlNs* ns = n->type == XML_ELEMENT_NODE ? n->ns : reinterpret_cast<const xmlAttr*>(n)->ns;
+  if (ns && ns->prefix) {
+    const std::string_view prefix = View(ns->prefix);
+    if (name.size() <= prefix.size() || name[prefix.size()] != ':' ||
+        !EqualAsciiNoCase(prefix, name.substr(0, prefix.size())))
+      return false;
+    name.remove_prefix(prefix.size() + 1);
+  }
+  return EqualAsciiNoCase(View(n->name), name);
+}
+
 std::string Node::baseName() const {
   if (!node_) return {};
   xmlNodePtr n = AsNode(node_);
@@ -169,6 +196,11 @@ NodeList Node::childNodes() const {
 Node Node::firstChild() const {
   if (!node_ || AsNode(node_)->type == XML_ATTRIBUTE_NODE || AsNode(node_)->children == nullptr) return {};
   return Node(tree_, AsNode(node_)->children);
+}
+
+Node Node::nextSibling() const {
+  if (!node_ || AsNode(node_)->type == XML_ATTRIBUTE_NODE || AsNode(node_)->next == nullptr) return {};
+  return Node(tree_, AsNode(node_)->next);
 }
 
 NodeList Node::attributes() const {

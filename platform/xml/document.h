@@ -77,6 +77,9 @@ class Node {
   NodeType nodeType() const;
   // Qualified name ("p:name"); "#text", "#comment", "#cdata-section" for those nodes.
   std::string nodeName() const;
+  // Whether nodeName() is `name`, ASCII letters compared without regard to
+  // case; reads the name where it stands, without copying it.
+  bool isNamed(std::string_view name) const;
   // Local name without prefix.
   std::string baseName() const;
   // Namespace name, empty when none.
@@ -92,6 +95,9 @@ class Node {
   // The first child; a null node when there is none. Reaches into a long
   // list of children without listing them all.
   Node firstChild() const;
+  // The next node under the same parent; a null node after the last one.
+  // With firstChild, walks a list of children without listing them.
+  Node nextSibling() const;
   // Attributes of an element (namespace declarations excluded); empty otherwise.
   NodeList attributes() const;
   // Value of the attribute with this qualified name; empty when absent.

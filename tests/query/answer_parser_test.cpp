@@ -156,6 +156,27 @@ TEST_F(AnswerParser, AnHrefNamesItsIdExactly) {
   }
 }
 
+TEST_F(AnswerParser, AReferenceToAReferenceIsFollowedToItsValue) {
+  // A value may stand behind a chain of references; a chain that comes back
+  // on itself names nothing and loses its field alone.
+  const std::string refs = "<multiRef id=\"a\" href=\"#b\"/><multiRef id=\"b\" HREF=\"#c\"/>" + Ref("c", "P9") +
+                           "<multiRef id=\"x\" href=\"#y\"/><multiRef id=\"y\" href=\"#x\"/>" +
+                           "<multiRef id=\"s\" href=\"#s\"/><multiRef id=\"e\" href=\"\">own</multiRef>";
+  const std::pair<const char*, const char*> cases[] = {
+      {"#a", "P9"}, {"#b", "P9"}, {"#c", "P9"}, {"#x", ""}, {"#s", ""}, {"#e", "own"}};
+  for (auto [href, value] : cases) {
+    SCOPED_TRACE(href);
+    common::objError().ResetErrorsCollection();
+    Reset();
+    EXPECT_TRUE(Parse(Answer(std::string("<PRESCRIPCIONES><PRESCRIPCION><IDPRESCRIPCION href=\"") + href +
+                                 "\"/></PRESCRIPCION></PRESCRIPCIONES>",
+                             refs)));
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows().front().id, value);
+    EXPECT_EQ(ErrorNumbers(), *value ? std::vector<int>{} : std::vector<int>{5});
+  }
+}
+
 TEST_F(AnswerParser, FailuresKeepWhatWasRead) {
   struct Case {
     const char* name;
