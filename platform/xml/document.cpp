@@ -150,7 +150,12 @@ bool Node::isNamed(std::string_view name) const {
       return false;
     name.remove_prefix(prefix.size() + 1);
   }
-  return EqualAsciiNoCase(View(n->name), name);
+  // Most names differ from `name` in their first letters: compare as the
+  // name is read, without measuring it first.
+  const char* own = reinterpret_cast<const char*>(n->name);
+  for (char c : name)
+    if (*own == '\0' || text::FoldAscii(*own++) != text::FoldAscii(c)) return false;
+  return *own == '\0';
 }
 
 std::string Node::baseName() const {

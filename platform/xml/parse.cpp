@@ -62,7 +62,6 @@ struct Walk {
   startElementNsSAX2Func startElement;
   endElementNsSAX2Func endElement;
 };
-thread_local Walk* t_walk = nullptr;
 
 bool PreservesSpace(xmlNode* element, bool inherited) {
   if (element->properties == nullptr) return inherited;
@@ -73,21 +72,27 @@ bool PreservesSpace(xmlNode* element, bool inherited) {
   return preserve;
 }
 
-void DropBlankChildren(xmlNode* element) {
-  for (xmlNode* c = element->children; c;) {
-    xmlNode* next = c->next;
+// Drops the whitespace-only text nodes that follow the last element child
+// of `parent`: what has arrived since that child, complete now that another
+// element starts or `parent` ends. Each text node is looked at once, while
+// it is fresh in the cache.
+void DropTrailingBlanks(xmlNode* parent) {
+  for (xmlNode* c = parent->last; c != nullptr && c->type != XML_ELEMENT_NODE;) {
+    xmlNode* previous = c->prev;
     if (IsWhitespaceOnly(c)) {
       xmlUnlinkNode(c);
       xmlFreeNode(c);
     }
-    c = next;
+    c = previous;
   }
 }
 
 void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int namespaces,
                   const xmlChar** declarations, int attributes, int defaulted, const xmlChar** values) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-  Walk& walk = *t_walk;
+  Walk& walk = *static_cast<Walk*>(ctxt->_private);
+  if (!walk.open.empty() && walk.open.back().element == ctxt->node && !walk.open.back().preserve)
+    DropTrailingBlanks(ctxt->node);
   const int depth = ctxt->nodeNr;
   walk.startElement(ctx, localname, prefix, uri, namespaces, declarations, attributes, defaulted, values);
   if (ctxt->nodeNr == depth || ctxt->node == nullptr) return;  // not built
@@ -105,9 +110,9 @@ void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
 
 void EndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-  Walk& walk = *t_walk;
+  Walk& walk = *static_cast<Walk*>(ctxt->_private);
   if (!walk.open.empty() && walk.open.back().element == ctxt->node) {
-    if (!walk.open.back().preserve) DropBlankChildren(ctxt->node);
+    if (!walk.open.back().preserve) DropTrailingBlanks(ctxt->node);
     walk.open.pop_back();
   }
   walk.endElement(ctx, localname, prefix, uri);
@@ -134,10 +139,9 @@ std::shared_ptr<Tree> ParseWith(Read read, std::string& error) {
   walk.endElement = ctxt->sax->endElementNs;
   ctxt->sax->startElementNs = StartElement;
   ctxt->sax->endElementNs = EndElement;
-  t_walk = &walk;
+  ctxt->_private = &walk;
   t_entityDeclared = false;
   xmlDocPtr doc = read(ctxt);
-  t_walk = nullptr;
   if (walk.failed) {
     error = "out of memory";
   } else if (t_entityDeclared) {
