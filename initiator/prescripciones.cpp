@@ -39,7 +39,14 @@ constexpr std::array<std::pair<std::string_view, std::int32_t>, 14> kErrorCodes 
 // A numeric field: the value, or `whenEmpty` for an empty one, as a 16-bit
 // integer (13 when not a number, 6 when out of range).
 std::int16_t NumberField(const std::string& value, std::string_view whenEmpty) {
-  return platform::ToInteger(std::string_view(value.empty() ? whenEmpty : std::string_view(value)));
+  const std::string_view text = value.empty() ? whenEmpty : std::string_view(value);
+  // Nearly every field is a few plain digits, whose value is plain too.
+  if (text.size() <= 4 && text.find_first_not_of("0123456789") == std::string_view::npos) {
+    std::int16_t number = 0;
+    for (char digit : text) number = static_cast<std::int16_t>(number * 10 + (digit - '0'));
+    return number;
+  }
+  return platform::ToInteger(text);
 }
 
 constexpr const char* kResolve = "CPrescripciones.RecuperarValorNodo";
@@ -113,11 +120,11 @@ bool CPrescripciones::FromXML(const platform::xml::NodeList& nodes) {
 
 void CPrescripciones::ReadPrescriptions(const platform::xml::Node& list, const ReferenceTable& table) {
   platform::Collection& registros = *Registros();
-  for (platform::xml::Node reference = list.firstChild(); reference; reference = reference.nextSibling()) {
+  for (const platform::xml::Node& reference : list.children()) {
     platform::xml::Node item = Follow(reference, table);
     if (!item) continue;
     auto prescription = std::make_shared<CPrescripcion>();
-    for (platform::xml::Node field = item.firstChild(); field; field = field.nextSibling()) {
+    for (const platform::xml::Node& field : item.children()) {
       if (field.isNamed("IDPRESCRIPCION")) prescription->SetIDPrescripcion(RecuperarValorNodo(field, table));
       else if (field.isNamed("CODPRODUCTO")) prescription->SetCodigoProducto(RecuperarValorNodo(field, table));
       else if (field.isNamed("FECHAPRESCRIPCION"))
@@ -137,7 +144,9 @@ std::string CPrescripciones::RecuperarValorNodo(const platform::xml::Node& node,
   // A reference that points nowhere loses this field only: the error is
   // registered and the value is empty, without falling back on the node's own.
   std::string value;
-  if (platform::xml::Node target = Follow(node, table)) {
+  if (platform::xml::Href(node).empty()) {
+    value = node.nodeTypedValue();  // inline: nothing to follow
+  } else if (platform::xml::Node target = Follow(node, table)) {
     value = target.nodeTypedValue();
     if (!(target == node) && common::TrimBlanks(value).empty()) value = node.nodeTypedValue();
   }

@@ -47,7 +47,7 @@ std::string Dump(xmlDocPtr doc, xmlNodePtr node) {
   return out;
 }
 
-std::vector<void*> Children(xmlNodePtr parent) {
+std::vector<void*> ChildList(xmlNodePtr parent) {
   std::vector<void*> out;
   for (xmlNodePtr c = parent->children; c; c = c->next) out.push_back(c);
   return out;
@@ -92,7 +92,7 @@ Node Document::documentElement() const {
 }
 
 NodeList Document::childNodes() const {
-  return NodeList(state_->tree, Children(reinterpret_cast<xmlNodePtr>(state_->tree->doc)));
+  return NodeList(state_->tree, ChildList(reinterpret_cast<xmlNodePtr>(state_->tree->doc)));
 }
 
 std::string Document::xml() const {
@@ -195,7 +195,7 @@ std::string Node::nodeValue() const {
 
 NodeList Node::childNodes() const {
   if (!node_ || AsNode(node_)->type == XML_ATTRIBUTE_NODE) return NodeList(tree_, {});
-  return NodeList(tree_, Children(AsNode(node_)));
+  return NodeList(tree_, ChildList(AsNode(node_)));
 }
 
 Node Node::firstChild() const {
@@ -207,6 +207,10 @@ Node Node::nextSibling() const {
   if (!node_ || AsNode(node_)->type == XML_ATTRIBUTE_NODE || AsNode(node_)->next == nullptr) return {};
   return Node(tree_, AsNode(node_)->next);
 }
+
+void* Node::Next(void* node) { return AsNode(node)->next; }
+
+Node::Children Node::children() const { return Children(firstChild()); }
 
 NodeList Node::attributes() const {
   std::vector<void*> out;

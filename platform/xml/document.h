@@ -98,6 +98,11 @@ class Node {
   // The next node under the same parent; a null node after the last one.
   // With firstChild, walks a list of children without listing them.
   Node nextSibling() const;
+  // The children in order, each read in place by one handle that steps along
+  // them (a reader of long lists copies no handle per child):
+  //   for (const Node& child : node.children()) ...
+  class Children;
+  Children children() const;
   // Attributes of an element (namespace declarations excluded); empty otherwise.
   NodeList attributes() const;
   // Value of the attribute with this qualified name; empty when absent.
@@ -124,8 +129,41 @@ class Node {
   friend class References;
   friend std::string Href(const Node& node);
   Node(std::shared_ptr<detail::Tree> tree, void* node) : tree_(std::move(tree)), node_(node) {}
+  static void* Next(void* node);
   std::shared_ptr<detail::Tree> tree_;
   void* node_ = nullptr;  // xmlNode* or xmlAttr*
+};
+
+class Node::Children {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Node;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Node*;
+    using reference = const Node&;
+    iterator() = default;
+    const Node& operator*() const { return node_; }
+    const Node* operator->() const { return &node_; }
+    iterator& operator++() {
+      node_.node_ = Next(node_.node_);
+      return *this;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.node_ == b.node_; }
+
+   private:
+    friend class Children;
+    explicit iterator(Node first) : node_(std::move(first)) {}
+    Node node_;
+  };
+  iterator begin() const { return iterator(first_); }
+  iterator end() const { return iterator(); }
+
+ private:
+  friend class Node;
+  explicit Children(Node first) : first_(std::move(first)) {}
+  Node first_;
 };
 
 // A snapshot of nodes in document order. Items are 0-based.

@@ -13,7 +13,7 @@ namespace {
 // text, "#comment", "#cdata-section", and the rest by nodeName.
 std::string Shape(const platform::xml::Node& node) {
   std::string out;
-  for (platform::xml::Node c = node.firstChild(); c; c = c.nextSibling()) {
+  for (const platform::xml::Node& c : node.children()) {
     if (!out.empty()) out += ' ';
     out += c.nodeName();
     if (c.nodeType() == platform::xml::NodeType::Text) out += "[" + c.text() + "]";
