@@ -47,9 +47,10 @@ bool IsWhitespaceOnly(const xmlNode* n) {
 
 // Whitespace-only text nodes are dropped wherever they stand (an element
 // holding only blanks reads as empty), except under xml:space="preserve".
-// Each element is tidied as the parser closes it, and the reference ids of
-// a SOAP message's Body are taken as it opens, while its nodes are fresh in
-// the cache: no second walk over the finished tree.
+// The parser's own element hooks do it: the text an element holds is tidied
+// when its next child opens and when it closes, and the reference ids of a
+// SOAP message's Body are taken as each element opens, while its nodes are
+// fresh in the cache: no second walk over the finished tree.
 struct Walk {
   struct Open {
     xmlNode* element;
