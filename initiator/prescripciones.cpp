@@ -39,7 +39,14 @@ constexpr std::array<std::pair<std::string_view, std::int32_t>, 14> kErrorCodes 
 // A numeric field: the value, or `whenEmpty` for an empty one, as a 16-bit
 // integer (13 when not a number, 6 when out of range).
 std::int16_t NumberField(const std::string& value, std::string_view whenEmpty) {
-  return platform::ToInteger(std::string_view(value.empty() ? whenEmpty : std::string_view(value)));
+  const std::string_view text = value.empty() ? whenEmpty : std::string_view(value);
+  // Nearly every field is a few plain digits, whose value is plain too.
+  if (text.size() <= 4 && text.find_first_not_of("0123456789") == std::string_view::npos) {
+    std::int16_t number = 0;
+    for (char digit : text) number = static_cast<std::int16_t>(number * 10 + (digit - '0'));
+    return number;
+  }
+  return platform::ToInteger(text);
 }
 
 constexpr const char* kResolve = "CPrescripciones.RecuperarValorNodo";
@@ -94,16 +101,15 @@ bool CPrescripciones::FromXML(const platform::xml::NodeList& nodes) {
     if (!first) platform::Raise(platform::err::kObjectVariableNotSet);  // no node, hence no document
     const ReferenceTable table(first.ownerDocument());
     for (platform::xml::Node node : nodes) {
-      const std::string name = common::UpperCase(node.nodeName());
-      if (name == "CODIGOERROR") {
+      if (node.isNamed("CODIGOERROR")) {
         const std::string code = ValueOf(node, table);
         codigoError_ = code.empty() ? 0 : RecuperarCodigo(code);
         common::objLog().Writeln(std::string(kFromXML) + ": ERRROR: " + std::to_string(codigoError_) + " " + code);
-      } else if (name == "MENSAJEERROR") {
+      } else if (node.isNamed("MENSAJEERROR")) {
         // The undefined-code text wins only when the code came first.
         descripcionError_ = codigoError_ == kUndefinedCode ? std::string(kUndefinedErrorText)
                                                            : std::string(common::TrimBlanks(ValueOf(node, table)));
-      } else if (name == "PRESCRIPCIONES") {
+      } else if (node.isNamed("PRESCRIPCIONES")) {
         if (platform::xml::Node list = Follow(node, table)) ReadPrescriptions(list, table);
       }
     }
@@ -114,19 +120,20 @@ bool CPrescripciones::FromXML(const platform::xml::NodeList& nodes) {
 
 void CPrescripciones::ReadPrescriptions(const platform::xml::Node& list, const ReferenceTable& table) {
   platform::Collection& registros = *Registros();
-  for (platform::xml::Node reference : list.childNodes()) {
+  for (const platform::xml::Node& reference : list.children()) {
     platform::xml::Node item = Follow(reference, table);
     if (!item) continue;
     auto prescription = std::make_shared<CPrescripcion>();
-    for (platform::xml::Node field : item.childNodes()) {
-      const std::string name = common::UpperCase(field.nodeName());
-      if (name == "IDPRESCRIPCION") prescription->SetIDPrescripcion(RecuperarValorNodo(field, table));
-      else if (name == "CODPRODUCTO") prescription->SetCodigoProducto(RecuperarValorNodo(field, table));
-      else if (name == "FECHAPRESCRIPCION") prescription->SetFechaPrescripcion(FormatearFecha(RecuperarValorNodo(field, table)));
-      else if (name == "ENVASESPRESCRITOS") prescription->SetEnvasesPrescritos(NumberField(RecuperarValorNodo(field, table), "1"));
-      else if (name == "REGIMENRECETA")
+    for (const platform::xml::Node& field : item.children()) {
+      if (field.isNamed("IDPRESCRIPCION")) prescription->SetIDPrescripcion(RecuperarValorNodo(field, table));
+      else if (field.isNamed("CODPRODUCTO")) prescription->SetCodigoProducto(RecuperarValorNodo(field, table));
+      else if (field.isNamed("FECHAPRESCRIPCION"))
+        prescription->SetFechaPrescripcion(FormatearFecha(RecuperarValorNodo(field, table)));
+      else if (field.isNamed("ENVASESPRESCRITOS"))
+        prescription->SetEnvasesPrescritos(NumberField(RecuperarValorNodo(field, table), "1"));
+      else if (field.isNamed("REGIMENRECETA"))
         prescription->SetRegimenReceta(static_cast<RegimenRecetaEnum>(NumberField(RecuperarValorNodo(field, table), "0")));
-      else if (name == "VISADO")
+      else if (field.isNamed("VISADO"))
         prescription->SetRequiereVisado(static_cast<RequiereVisadoEnum>(NumberField(RecuperarValorNodo(field, table), "0")));
     }
     registros.Add(platform::Variant(std::move(prescription)));
@@ -137,7 +144,9 @@ std::string CPrescripciones::RecuperarValorNodo(const platform::xml::Node& node,
   // A reference that points nowhere loses this field only: the error is
   // registered and the value is empty, without falling back on the node's own.
   std::string value;
-  if (platform::xml::Node target = Follow(node, table)) {
+  if (platform::xml::Href(node).empty()) {
+    value = node.nodeTypedValue();  // inline: nothing to follow
+  } else if (platform::xml::Node target = Follow(node, table)) {
     value = target.nodeTypedValue();
     if (!(target == node) && common::TrimBlanks(value).empty()) value = node.nodeTypedValue();
   }

@@ -7,9 +7,12 @@
 //
 // The parse and its baseline are compared side by side in one run, their
 // repetitions interleaved (the machine is shared: compare medians):
-//   bench_query --benchmark_filter='ParseAnswerText|XmllintNoout'
+//   bench_query --benchmark_filter='ParseAnswerText|XmllintNoout|LoadAnswerText'
 //     --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
 //     --benchmark_report_aggregates_only=true
+// The parse frees its document inside the loop, as a query does: the cost
+// of giving a large tree back to the allocator is part of it, while xmllint
+// frees its tree and exits.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>

@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include "platform/text.h"
 #include "platform/xml/tree.h"
 
 namespace platform::xml {
@@ -20,6 +21,17 @@ std::string TakeString(xmlChar* s) {
   return out;
 }
 
+std::string_view View(const xmlChar* s) {
+  return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+}
+
+bool EqualAsciiNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (text::FoldAscii(a[i]) != text::FoldAscii(b[i])) return false;
+  return true;
+}
+
 std::string Str(const xmlChar* s) { return s ? std::string(reinterpret_cast<const char*>(s)) : std::string(); }
 
 std::string QualifiedName(const xmlNs* ns, const xmlChar* name) {
@@ -35,7 +47,7 @@ std::string Dump(xmlDocPtr doc, xmlNodePtr node) {
   return out;
 }
 
-std::vector<void*> Children(xmlNodePtr parent) {
+std::vector<void*> ChildList(xmlNodePtr parent) {
   std::vector<void*> out;
   for (xmlNodePtr c = parent->children; c; c = c->next) out.push_back(c);
   return out;
@@ -80,7 +92,7 @@ Node Document::documentElement() const {
 }
 
 NodeList Document::childNodes() const {
-  return NodeList(state_->tree, Children(reinterpret_cast<xmlNodePtr>(state_->tree->doc)));
+  return NodeList(state_->tree, ChildList(reinterpret_cast<xmlNodePtr>(state_->tree->doc)));
 }
 
 std::string Document::xml() const {
@@ -126,6 +138,26 @@ std::string Node::nodeName() const {
   }
 }
 
+bool Node::isNamed(std::string_view name) const {
+  if (!node_) return false;
+  const xmlNode* n = AsNode(node_);
+  if (n->type != XML_ELEMENT_NODE && n->type != XML_ATTRIBUTE_NODE) return EqualAsciiNoCase(nodeName(), name);
+  const xmlNs* ns = n->type == XML_ELEMENT_NODE ? n->ns : reinterpret_cast<const xmlAttr*>(n)->ns;
+  if (ns && ns->prefix) {
+    const std::string_view prefix = View(ns->prefix);
+    if (name.size() <= prefix.size() || name[prefix.size()] != ':' ||
+        !EqualAsciiNoCase(prefix, name.substr(0, prefix.size())))
+      return false;
+    name.remove_prefix(prefix.size() + 1);
+  }
+  // Most names differ from `name` in their first letters: compare as the
+  // name is read, without measuring it first.
+  const char* own = reinterpret_cast<const char*>(n->name);
+  for (char c : name)
+    if (*own == '\0' || text::FoldAscii(*own++) != text::FoldAscii(c)) return false;
+  return *own == '\0';
+}
+
 std::string Node::baseName() const {
   if (!node_) return {};
   xmlNodePtr n = AsNode(node_);
@@ -163,13 +195,22 @@ std::string Node::nodeValue() const {
 
 NodeList Node::childNodes() const {
   if (!node_ || AsNode(node_)->type == XML_ATTRIBUTE_NODE) return NodeList(tree_, {});
-  return NodeList(tree_, Children(AsNode(node_)));
+  return NodeList(tree_, ChildList(AsNode(node_)));
 }
 
 Node Node::firstChild() const {
   if (!node_ || AsNode(node_)->type == XML_ATTRIBUTE_NODE || AsNode(node_)->children == nullptr) return {};
   return Node(tree_, AsNode(node_)->children);
 }
+
+Node Node::nextSibling() const {
+  if (!node_ || AsNode(node_)->type == XML_ATTRIBUTE_NODE || AsNode(node_)->next == nullptr) return {};
+  return Node(tree_, AsNode(node_)->next);
+}
+
+void* Node::Next(void* node) { return AsNode(node)->next; }
+
+Node::Children Node::children() const { return Children(firstChild()); }
 
 NodeList Node::attributes() const {
   std::vector<void*> out;

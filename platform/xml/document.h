@@ -77,6 +77,9 @@ class Node {
   NodeType nodeType() const;
   // Qualified name ("p:name"); "#text", "#comment", "#cdata-section" for those nodes.
   std::string nodeName() const;
+  // Whether nodeName() is `name`, ASCII letters compared without regard to
+  // case; reads the name where it stands, without copying it.
+  bool isNamed(std::string_view name) const;
   // Local name without prefix.
   std::string baseName() const;
   // Namespace name, empty when none.
@@ -92,6 +95,14 @@ class Node {
   // The first child; a null node when there is none. Reaches into a long
   // list of children without listing them all.
   Node firstChild() const;
+  // The next node under the same parent; a null node after the last one.
+  // With firstChild, walks a list of children without listing them.
+  Node nextSibling() const;
+  // The children in order, each read in place by one handle that steps along
+  // them (a reader of long lists copies no handle per child):
+  //   for (const Node& child : node.children()) ...
+  class Children;
+  Children children() const;
   // Attributes of an element (namespace declarations excluded); empty otherwise.
   NodeList attributes() const;
   // Value of the attribute with this qualified name; empty when absent.
@@ -118,8 +129,41 @@ class Node {
   friend class References;
   friend std::string Href(const Node& node);
   Node(std::shared_ptr<detail::Tree> tree, void* node) : tree_(std::move(tree)), node_(node) {}
+  static void* Next(void* node);
   std::shared_ptr<detail::Tree> tree_;
   void* node_ = nullptr;  // xmlNode* or xmlAttr*
+};
+
+class Node::Children {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Node;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Node*;
+    using reference = const Node&;
+    iterator() = default;
+    const Node& operator*() const { return node_; }
+    const Node* operator->() const { return &node_; }
+    iterator& operator++() {
+      node_.node_ = Next(node_.node_);
+      return *this;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.node_ == b.node_; }
+
+   private:
+    friend class Children;
+    explicit iterator(Node first) : node_(std::move(first)) {}
+    Node node_;
+  };
+  iterator begin() const { return iterator(first_); }
+  iterator end() const { return iterator(); }
+
+ private:
+  friend class Node;
+  explicit Children(Node first) : first_(std::move(first)) {}
+  Node first_;
 };
 
 // A snapshot of nodes in document order. Items are 0-based.

@@ -43,13 +43,23 @@ IdRegion RegionBelow(IdRegion region, const xmlNode* element) {
   }
 }
 
-void AddIds(xmlNode* element, std::vector<IdRef>& found) {
-  for (const xmlAttr* a = element->properties; a; a = a->next)
-    if (EqualNoCase(View(a->name), "id")) found.push_back({AttributeText(a), element});
+void FoundIds::Add(xmlNode* element) {
+  const std::size_t first = entries.size();
+  bool refers = false;
+  for (const xmlAttr* a = element->properties; a; a = a->next) {
+    const std::string_view name = View(a->name);
+    if (EqualNoCase(name, "href")) refers = true;
+    if (!EqualNoCase(name, "id")) continue;
+    const std::string_view id = AttributeText(a);
+    entries.push_back({FoldedHash(id), static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(id.size()),
+                       element, false});
+    text.append(id);
+  }
+  for (std::size_t i = first; i < entries.size(); ++i) entries[i].refers = refers;
 }
 
-std::vector<IdRef> IdIndex::Collect(xmlDocPtr doc) {
-  std::vector<IdRef> found;
+FoundIds IdIndex::Collect(xmlDocPtr doc) {
+  FoundIds found;
   for (xmlNode* envelope = doc->children; envelope; envelope = envelope->next) {
     if (RegionBelow(IdRegion::Document, envelope) != IdRegion::Envelope) continue;
     for (xmlNode* body = envelope->children; body; body = body->next) {
@@ -58,7 +68,7 @@ std::vector<IdRef> IdIndex::Collect(xmlDocPtr doc) {
       xmlNode* n = body->children;
       while (n && n != body) {
         if (n->type == XML_ELEMENT_NODE) {
-          AddIds(n, found);
+          found.Add(n);
           if (n->children) {
             n = n->children;
             continue;
@@ -72,36 +82,41 @@ std::vector<IdRef> IdIndex::Collect(xmlDocPtr doc) {
   return found;
 }
 
-IdIndex::IdIndex(const std::vector<IdRef>& found) {
-  slots_.resize(std::bit_ceil(found.size() * 2 + 2));
+IdIndex::IdIndex(FoundIds found) : found_(std::move(found)) {
+  slots_.resize(std::bit_ceil(found_.entries.size() * 2 + 2));
   mask_ = slots_.size() - 1;
-  for (const IdRef& f : found) {
-    const std::uint64_t hash = FoldedHash(f.id);
-    std::size_t at = hash & mask_;
-    for (; slots_[at].node; at = (at + 1) & mask_) {
-      const Slot& s = slots_[at];
-      if (s.hash == hash && EqualNoCase(std::string_view(s.id, s.length), f.id)) break;
+  for (std::size_t i = 0; i < found_.entries.size(); ++i) {
+    const FoundIds::Entry& f = found_.entries[i];
+    const std::string_view id = found_.Id(f);
+    std::size_t at = f.hash & mask_;
+    for (; slots_[at]; at = (at + 1) & mask_) {
+      if (!SameTag(slots_[at], f.hash)) continue;
+      const FoundIds::Entry& s = found_.entries[(slots_[at] & 0xffffffffu) - 1];
+      if (s.hash == f.hash && EqualNoCase(found_.Id(s), id)) break;
     }
-    if (slots_[at].node) {
-      if (duplicate_.empty()) duplicate_ = std::string(f.id);
+    if (slots_[at]) {
+      if (duplicate_.empty()) duplicate_ = std::string(id);
       continue;
     }
-    slots_[at] = {hash, f.id.data(), static_cast<std::uint32_t>(f.id.size()), f.element};
+    slots_[at] = SlotOf(f.hash, i);
     ++count_;
   }
 }
 
-const IdIndex::Slot* IdIndex::Probe(std::string_view id, std::uint64_t hash) const {
-  for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-    const Slot& s = slots_[at];
-    if (!s.node) return nullptr;
-    if (s.hash == hash && s.length == id.size() && EqualNoCase(std::string_view(s.id, s.length), id)) return &s;
+IdIndex::Match IdIndex::Find(std::string_view id) const {
+  const std::uint64_t hash = FoldedHash(id);
+  for (std::size_t at = hash & mask_; slots_[at]; at = (at + 1) & mask_) {
+    if (!SameTag(slots_[at], hash)) continue;
+    const FoundIds::Entry& s = found_.entries[(slots_[at] & 0xffffffffu) - 1];
+    if (s.hash != hash || s.length != id.size()) continue;
+    const std::string_view candidate = found_.Id(s);
+    // A probe sequence holds at most one id per id letter case aside (the
+    // others were refused as duplicates): the exact one, or one that differs
+    // in case and so names nothing.
+    if (candidate == id) return {s.element, s.refers};
+    if (EqualNoCase(candidate, id)) return {};
   }
-}
-
-xmlNode* IdIndex::Find(std::string_view id) const {
-  const Slot* s = Probe(id, FoldedHash(id));
-  return s && std::string_view(s->id, s->length) == id ? s->node : nullptr;
+  return {};
 }
 
 }  // namespace platform::xml::detail

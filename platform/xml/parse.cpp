@@ -47,32 +47,81 @@ bool IsWhitespaceOnly(const xmlNode* n) {
 
 // Whitespace-only text nodes are dropped wherever they stand (an element
 // holding only blanks reads as empty), except under xml:space="preserve".
-// The same walk finds the reference ids of a SOAP message's Body, while the
-// tree is fresh in the cache.
-void DropBlankText(xmlNodePtr parent, bool preserve, IdRegion region, std::vector<IdRef>& ids) {
-  for (xmlNodePtr c = parent->children; c;) {
-    xmlNodePtr next = c->next;
-    if (!preserve && IsWhitespaceOnly(c)) {
+// The parser's own element hooks do it: the text an element holds is tidied
+// when its next child opens and when it closes, and the reference ids of a
+// SOAP message's Body are taken as each element opens, while its nodes are
+// fresh in the cache: no second walk over the finished tree.
+struct Walk {
+  struct Open {
+    xmlNode* element;
+    bool preserve;        // under xml:space="preserve"
+    IdRegion childRegion;  // where the element's children stand
+  };
+  std::vector<Open> open;
+  FoundIds ids;
+  bool failed = false;  // out of memory: the parse was stopped
+  startElementNsSAX2Func startElement;
+  endElementNsSAX2Func endElement;
+};
+
+bool PreservesSpace(xmlNode* element, bool inherited) {
+  if (element->properties == nullptr) return inherited;
+  xmlChar* space = xmlGetNsProp(element, BAD_CAST "space", XML_XML_NAMESPACE);
+  if (space == nullptr) return inherited;
+  const bool preserve = xmlStrEqual(space, BAD_CAST "preserve");
+  xmlFree(space);
+  return preserve;
+}
+
+// Drops the whitespace-only text nodes that follow the last element child
+// of `parent`: what has arrived since that child, complete now that another
+// element starts or `parent` ends. Each text node is looked at once, while
+// it is fresh in the cache.
+void DropTrailingBlanks(xmlNode* parent) {
+  for (xmlNode* c = parent->last; c != nullptr && c->type != XML_ELEMENT_NODE;) {
+    xmlNode* previous = c->prev;
+    if (IsWhitespaceOnly(c)) {
       xmlUnlinkNode(c);
       xmlFreeNode(c);
-    } else if (c->type == XML_ELEMENT_NODE) {
-      bool keep = preserve;
-      if (c->properties != nullptr) {
-        if (xmlChar* space = xmlGetNsProp(c, BAD_CAST "space", XML_XML_NAMESPACE)) {
-          keep = xmlStrEqual(space, BAD_CAST "preserve");
-          xmlFree(space);
-        }
-        if (region == IdRegion::Body) AddIds(c, ids);
-      }
-      DropBlankText(c, keep, RegionBelow(region, c), ids);
     }
-    c = next;
+    c = previous;
   }
 }
 
+void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int namespaces,
+                  const xmlChar** declarations, int attributes, int defaulted, const xmlChar** values) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  Walk& walk = *static_cast<Walk*>(ctxt->_private);
+  if (!walk.open.empty() && walk.open.back().element == ctxt->node && !walk.open.back().preserve)
+    DropTrailingBlanks(ctxt->node);
+  const int depth = ctxt->nodeNr;
+  walk.startElement(ctx, localname, prefix, uri, namespaces, declarations, attributes, defaulted, values);
+  if (ctxt->nodeNr == depth || ctxt->node == nullptr) return;  // not built
+  xmlNode* element = ctxt->node;
+  const Walk::Open parent = walk.open.empty() ? Walk::Open{nullptr, false, IdRegion::Document} : walk.open.back();
+  try {
+    if (parent.childRegion == IdRegion::Body && element->properties != nullptr) walk.ids.Add(element);
+    walk.open.push_back(
+        {element, PreservesSpace(element, parent.preserve), RegionBelow(parent.childRegion, element)});
+  } catch (...) {
+    walk.failed = true;
+    xmlStopParser(ctxt);
+  }
+}
+
+void EndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  Walk& walk = *static_cast<Walk*>(ctxt->_private);
+  if (!walk.open.empty() && walk.open.back().element == ctxt->node) {
+    if (!walk.open.back().preserve) DropTrailingBlanks(ctxt->node);
+    walk.open.pop_back();
+  }
+  walk.endElement(ctx, localname, prefix, uri);
+}
+
 // NOBLANKS lets the parser skip most blank runs between elements before
-// they become nodes (it keeps any it is unsure of, and xml:space); the walk
-// below drops the rest.
+// they become nodes (it keeps any it is unsure of, and xml:space); the
+// element hooks above drop the rest.
 constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
 
 template <typename Read>
@@ -86,9 +135,17 @@ std::shared_ptr<Tree> ParseWith(Read read, std::string& error) {
   }
   ctxt->sax->entityDecl = RefuseEntityDecl;
   ctxt->sax->unparsedEntityDecl = RefuseUnparsedEntityDecl;
+  Walk walk;
+  walk.startElement = ctxt->sax->startElementNs;
+  walk.endElement = ctxt->sax->endElementNs;
+  ctxt->sax->startElementNs = StartElement;
+  ctxt->sax->endElementNs = EndElement;
+  ctxt->_private = &walk;
   t_entityDeclared = false;
   xmlDocPtr doc = read(ctxt);
-  if (t_entityDeclared) {
+  if (walk.failed) {
+    error = "out of memory";
+  } else if (t_entityDeclared) {
     error = "entity declarations are not accepted";
   } else if (doc == nullptr || !ctxt->wellFormed) {
     const xmlError* e = xmlCtxtGetLastError(ctxt);
@@ -113,9 +170,7 @@ std::shared_ptr<Tree> ParseWith(Read read, std::string& error) {
   }
   if (doc == nullptr) return nullptr;
   try {
-    std::vector<IdRef> ids;
-    DropBlankText(reinterpret_cast<xmlNodePtr>(doc), false, IdRegion::Document, ids);
-    return std::make_shared<Tree>(doc, std::move(ids));
+    return std::make_shared<Tree>(doc, std::move(walk.ids));
   } catch (...) {
     xmlFreeDoc(doc);
     throw;

@@ -88,18 +88,22 @@ References::References(const Document& message, std::size_t budget)
 std::size_t References::size() const { return ids_->size(); }
 
 Node References::Find(std::string_view id) const {
-  xmlNode* n = ids_->Find(id);
+  xmlNode* n = ids_->Find(id).element;
   return n ? Node(tree_, n) : Node();
 }
 
 Node References::Follow(const Node& node) const {
-  const auto* current = static_cast<const xmlNode*>(node.node_);
-  for (int step = 0; step < kMaxChain; ++step) {
-    const std::string_view href = HrefOf(current);
-    if (href.empty()) return current == node.node_ ? node : Node(tree_, const_cast<xmlNode*>(current));
+  const std::string_view first = HrefOf(static_cast<const xmlNode*>(node.node_));
+  if (first.empty()) return node;
+  std::string_view href = first;
+  for (int step = 1; step < kMaxChain; ++step) {
     if (href.front() != '#') Raise(err::kInvalidProcedureCall);
-    current = ids_->Find(href.substr(1));
-    if (!current) Raise(err::kInvalidProcedureCall);
+    const detail::IdIndex::Match target = ids_->Find(href.substr(1));
+    if (!target.element) Raise(err::kInvalidProcedureCall);
+    // The index knows which elements carry an href: most targets are values
+    // and need no second look at their attributes.
+    href = target.refers ? HrefOf(target.element) : std::string_view();
+    if (href.empty()) return Node(tree_, target.element);
   }
   Raise(err::kInvalidProcedureCall);
 }

@@ -18,7 +18,7 @@ namespace platform::xml::detail {
 struct Tree {
   explicit Tree(xmlDocPtr d) : doc(d) {}
   // A parsed tree whose ids the parser's own walk has already found.
-  Tree(xmlDocPtr d, std::vector<IdRef> ids) : doc(d), found_(std::move(ids)), idsFound_(true) {}
+  Tree(xmlDocPtr d, FoundIds ids) : doc(d), found_(std::move(ids)), idsFound_(true) {}
   ~Tree() { xmlFreeDoc(doc); }
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
@@ -27,14 +27,13 @@ struct Tree {
   // The ids of the message's Body, indexed on first use.
   const IdIndex& Ids() {
     std::call_once(idsBuilt_, [this] {
-      ids_ = std::make_unique<IdIndex>(idsFound_ ? found_ : IdIndex::Collect(doc));
-      std::vector<IdRef>().swap(found_);
+      ids_ = std::make_unique<IdIndex>(idsFound_ ? std::move(found_) : IdIndex::Collect(doc));
     });
     return *ids_;
   }
 
  private:
-  std::vector<IdRef> found_;
+  FoundIds found_;
   bool idsFound_ = false;
   std::once_flag idsBuilt_;
   std::unique_ptr<IdIndex> ids_;

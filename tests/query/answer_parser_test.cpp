@@ -67,6 +67,20 @@ class AnswerParser : public ::testing::Test {
 
   void Reset() { result_ = std::make_shared<CPrescripciones>(); }
 
+  // One item whose prescription id is given by `href`, `refs` after the
+  // response: the id read is `value`, and an empty one comes with error 5.
+  void ExpectIdBehind(const char* href, const std::string& refs, const char* value) {
+    SCOPED_TRACE(href);
+    common::objError().ResetErrorsCollection();
+    Reset();
+    EXPECT_TRUE(Parse(Answer(std::string("<PRESCRIPCIONES><PRESCRIPCION><IDPRESCRIPCION href=\"") + href +
+                                 "\"/></PRESCRIPCION></PRESCRIPCIONES>",
+                             refs)));
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows().front().id, value);
+    EXPECT_EQ(ErrorNumbers(), *value ? std::vector<int>{} : std::vector<int>{5});
+  }
+
   platform::xml::Document document_;
   std::shared_ptr<CPrescripciones> result_ = std::make_shared<CPrescripciones>();
 };
@@ -143,17 +157,18 @@ TEST_F(AnswerParser, AnHrefNamesItsIdExactly) {
   const std::string refs = Ref("ab", "joined") + Ref("ID_1", "P1") + "<multiRef id=\"Id2\">mixed</multiRef>";
   const std::pair<const char*, const char*> cases[] = {
       {"#a#b", ""}, {"#ab#", ""}, {"ab", ""}, {"#id_1", ""}, {"#ID_1", "P1"}, {"#id2", ""}, {"#Id2", "mixed"}};
-  for (auto [href, value] : cases) {
-    SCOPED_TRACE(href);
-    common::objError().ResetErrorsCollection();
-    Reset();
-    EXPECT_TRUE(Parse(Answer(std::string("<PRESCRIPCIONES><PRESCRIPCION><IDPRESCRIPCION href=\"") + href +
-                                 "\"/></PRESCRIPCION></PRESCRIPCIONES>",
-                             refs)));
-    ASSERT_EQ(Rows().size(), 1u);
-    EXPECT_EQ(Rows().front().id, value);
-    EXPECT_EQ(ErrorNumbers(), *value ? std::vector<int>{} : std::vector<int>{5});
-  }
+  for (auto [href, value] : cases) ExpectIdBehind(href, refs, value);
+}
+
+TEST_F(AnswerParser, AReferenceToAReferenceIsFollowedToItsValue) {
+  // A value may stand behind a chain of references; a chain that comes back
+  // on itself names nothing and loses its field alone.
+  const std::string refs = "<multiRef id=\"a\" href=\"#b\"/><multiRef id=\"b\" HREF=\"#c\"/>" + Ref("c", "P9") +
+                           "<multiRef id=\"x\" href=\"#y\"/><multiRef id=\"y\" href=\"#x\"/>" +
+                           "<multiRef id=\"s\" href=\"#s\"/><multiRef id=\"e\" href=\"\">own</multiRef>";
+  const std::pair<const char*, const char*> cases[] = {
+      {"#a", "P9"}, {"#b", "P9"}, {"#c", "P9"}, {"#x", ""}, {"#s", ""}, {"#e", "own"}};
+  for (auto [href, value] : cases) ExpectIdBehind(href, refs, value);
 }
 
 TEST_F(AnswerParser, FailuresKeepWhatWasRead) {
