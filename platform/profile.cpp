@@ -78,11 +78,16 @@ struct Location {
   std::string_view value;
 };
 
-Location Find(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+std::string_view TextOf(const Line& line) { return line.text; }
+std::string_view TextOf(std::string_view line) { return line; }
+
+// `lines`: the file's lines, or their texts alone.
+template <typename Lines>
+Location Find(const Lines& lines, std::string_view section, std::string_view key) {
   Location where;
   bool inside = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    Parsed p = Classify(lines[i].text);
+    Parsed p = Classify(TextOf(lines[i]));
     if (p.kind == Kind::Section) {
       if (inside) break;
       if (EqualNoCase(p.name, section)) {
@@ -266,11 +271,15 @@ std::string GetProfileString(const std::string& file, std::string_view section,
   return ProfileReading(file).Get(section, key, defaultValue, bufferSize);
 }
 
-ProfileReading::ProfileReading(const std::string& file) : text_(ReadShared(file).value_or(std::string())) {}
+ProfileReading::ProfileReading(const std::string& file) : text_(ReadShared(file).value_or(std::string())) {
+  const std::vector<Line> lines = SplitLines(text_);
+  lines_.reserve(lines.size());
+  for (const Line& line : lines) lines_.push_back(line.text);
+}
 
 std::string ProfileReading::Get(std::string_view section, std::string_view key, std::string_view defaultValue,
                                 std::size_t bufferSize) const {
-  return ValueOr(Find(SplitLines(text_), Trim(section), Trim(key)), defaultValue, bufferSize);
+  return ValueOr(Find(lines_, Trim(section), Trim(key)), defaultValue, bufferSize);
 }
 
 bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -34,11 +35,16 @@ std::string GetProfileString(const std::string& file, std::string_view section,
 class ProfileReading {
  public:
   explicit ProfileReading(const std::string& file);
+  // The lines point into the text: a reading stays where it was made.
+  ProfileReading(const ProfileReading&) = delete;
+  ProfileReading& operator=(const ProfileReading&) = delete;
+
   std::string Get(std::string_view section, std::string_view key, std::string_view defaultValue = {},
                   std::size_t bufferSize = 255) const;
 
  private:
   std::string text_;
+  std::vector<std::string_view> lines_;  // split once, not once per key
 };
 
 // Sets `key` of `section` to `value`: replaces the key's line in place, or
