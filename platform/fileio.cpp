@@ -181,9 +181,6 @@ void GiveOwner(int fd, uid_t owner, gid_t group) {
     (void)::fchown(fd, owner, group);
 }
 
-// How linkat can name a file opened with O_TMPFILE.
-std::string ProcFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
 // Gives the unnamed file `fd` (made with O_TMPFILE) a temporary name beside
 // `path`; 0 or an errno value.
 int NameUnnamed(int fd, const std::string& path, std::string& tempPath) {
@@ -216,6 +213,8 @@ bool Final(int e, const std::string& path) {
 }
 
 }  // namespace
+
+std::string ProcFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 int CreateTemporary(const std::string& path, mode_t mode, UniqueFd& fd, std::string& tempPath,
                     uid_t owner, gid_t group) {

@@ -81,6 +81,11 @@ bool FolderMissing(const std::string& path);
 int CreateTemporary(const std::string& path, mode_t mode, UniqueFd& fd, std::string& tempPath,
                     uid_t owner = static_cast<uid_t>(-1), gid_t group = static_cast<gid_t>(-1));
 
+// The path under /proc that names the open file `fd`: how linkat names a
+// file opened with O_TMPFILE, and how a file is reopened for another access
+// while it is certain to be the same file.
+std::string ProcFdPath(int fd);
+
 // Removes the temporary files (".<file>.XXXXXX") that writers stopped
 // half-way left in `folder`: those whose lock no live writer holds. The first
 // call per folder and process only, so it costs one listing.

@@ -42,8 +42,7 @@ struct stat StatOrRaise(const std::string& path) {
 int ChmodHeld(int fd, mode_t mode) {
   if (::fchmod(fd, mode) == 0) return 0;
   if (errno != EBADF) return errno;
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return ::chmod(self.c_str(), mode) == 0 ? 0 : errno;
+  return ::chmod(fileio::ProcFdPath(fd).c_str(), mode) == 0 ? 0 : errno;
 }
 
 // Puts the complete file `temp` at `path` unless something is already there.

@@ -219,7 +219,7 @@ bool OverwriteInPlace(int lockedFd, std::string_view text, std::string_view upda
   if (first / kSector != (end - 1) / kSector) return false;
   // Writing needs a descriptor of its own: the lock was taken on one opened
   // for reading. Reopened through /proc, it is the same file for certain.
-  UniqueFd out(::open(("/proc/self/fd/" + std::to_string(lockedFd)).c_str(), O_WRONLY | O_CLOEXEC));
+  UniqueFd out(::open(fileio::ProcFdPath(lockedFd).c_str(), O_WRONLY | O_CLOEXEC));
   if (!out) return false;
   const std::size_t length = end - first;
   return ::pwrite(out.get(), updated.data() + first, length, static_cast<off_t>(first)) ==
@@ -229,10 +229,10 @@ bool OverwriteInPlace(int lockedFd, std::string_view text, std::string_view upda
 // Runs `decide` on the current value under the file's exclusive lock and
 // writes the result. The lock lives on the file itself; since a write that
 // does not overwrite in place renames a new file into place, a writer that
-// waited on a file that has since been replaced lets go and locks the new one. Settings live beside
-// the module, where a planted link must never redirect a write: a link is
-// refused, never followed. An empty file reads as a missing one, so it may
-// appear at once.
+// waited on a file that has since been replaced lets go and locks the new
+// one. Settings live beside the module, where a planted link must never
+// redirect a write: a link is refused, never followed. An empty file reads as
+// a missing one, so it may appear at once.
 bool Modify(const std::string& file, std::string_view section, std::string_view key,
             const std::function<Edit(const std::string&)>& decide, mode_t modeIfNew) {
   section = Trim(section);
