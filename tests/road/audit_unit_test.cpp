@@ -13,6 +13,7 @@
 #include "interface/auditor.h"
 #include "interface/file_admin.h"
 #include "module_logs.h"
+#include "profile_readings.h"
 #include "platform/convert.h"
 #include "platform/module.h"
 #include "platform/profile.h"
@@ -96,42 +97,40 @@ void PrintTo(const SectionCase& row, std::ostream* os) { *os << row.name; }
 
 class SectionWrite : public AuditFolder, public ::testing::WithParamInterface<SectionCase> {};
 
-// The file as an INI reader sees it: every line without its trailing blanks,
-// blank lines left out.
-std::string AsRead(const std::string& file) {
-  std::string text = testsupport::ReadFile(file), out;
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    line.erase(line.find_last_not_of(" \t\r") + 1);
-    if (!line.empty()) out += line + "\n";
-    pos = end + 1;
-  }
-  return out;
-}
+using audittest::Readings;
+using audittest::ReadingsOf;
 
-// Whatever the file holds, a section write leaves what the whole-file writer
-// leaves, but for the blank bytes a shrunk section keeps.
-TEST_P(SectionWrite, LeavesTheFileAsTheWholeFileWriterWould) {
+// Whatever the file holds, after a section write every reader reads what it
+// would read from the file the whole-file writer leaves, through the index
+// as through the profile reader.
+TEST_P(SectionWrite, ReadsAsTheWholeFileWritersFile) {
   const SectionCase& row = GetParam();
   const std::string indexed = Audit("indexed.log"), whole = Audit("whole.log");
   for (const std::string& file : {indexed, whole}) testsupport::WriteFile(file, row.before);
+  auto expectSameReadings = [&] {
+    const Readings expected = ReadingsOf(whole);
+    EXPECT_EQ(ReadingsOf(indexed), expected);
+    for (const auto& [sectionAndKey, value] : expected) {
+      const auto slash = sectionAndKey.find('/');
+      EXPECT_EQ(platform::GetProfileSectionString(indexed, sectionAndKey.substr(0, slash),
+                                                  sectionAndKey.substr(slash + 1), "<none>"),
+                value)
+          << sectionAndKey;
+    }
+  };
   // Write thrice: once to build the index, then through it, the value
   // shrinking and growing again.
   for (const std::string suffix : {"-again", "", "-again-and-again"}) {
     const std::string value = row.value + suffix;
     ASSERT_TRUE(platform::WriteProfileSection(indexed, row.section, {{row.key, value}}));
     ASSERT_TRUE(platform::WriteProfileString(whole, row.section, row.key, value));
-    EXPECT_EQ(AsRead(indexed), AsRead(whole));
-    EXPECT_EQ(platform::GetProfileSectionString(indexed, row.section, row.key),
-              platform::GetProfileString(whole, row.section, row.key));
+    expectSameReadings();
   }
   // Someone else rewrites the file: the index notices and is rebuilt.
   for (const std::string& file : {indexed, whole}) testsupport::WriteFile(file, std::string("[zz]\nk=1\n") + row.before);
   ASSERT_TRUE(platform::WriteProfileSection(indexed, row.section, {{row.key, "after"}}));
   ASSERT_TRUE(platform::WriteProfileString(whole, row.section, row.key, "after"));
-  EXPECT_EQ(AsRead(indexed), AsRead(whole));
+  expectSameReadings();
 }
 
 // A record reset by a retry, then filled again, never moves or rewrites the
