@@ -87,7 +87,7 @@ TEST(Auditor, SaveEachActionInBothFiles) {
     const std::string time = R"(\d{2}:\d{2}:\d{2})";
     std::regex header("\\[R1\\]\r\nFECHA_ENVIO=" + (daily ? time : R"(\d{2}/\d{2}/\d{2} )" + time) +
                       "\r\nPETICION_GENERADA=No\r\nMENSAJE_ENVIADO=No\r\nMENSAJE_RECIBIDO=No\r\n"
-                      "RESPUESTA_GENERADA=\r\nTEXTO_RESPUESTA=\r\n");
+                      "RESPUESTA_GENERADA=\r\nTEXTO_RESPUESTA=\r\n {30}\r\n");
     EXPECT_TRUE(std::regex_match(ReadFile(file), header)) << ReadFile(file);
     EXPECT_EQ(configtest::ModeOf(file), 0600u);
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/profile.h"
+#include "platform/profile_section.h"
 #include "road_fixture.h"
 
 using namespace roadtest;
@@ -44,15 +45,24 @@ TEST_F(Road, AuditFileWithAHundredThousandEarlierRecordsKeepsEveryKey) {
   }
 
   // Every earlier record but the one dispensed again is byte for byte where it was.
-  const std::string text = testsupport::ReadFile(road / "Auditoria/audit.log");
-  std::string expected;
-  for (int i = 0; i < kEarlier; ++i)
-    if (i != 17) expected += EarlierSection(i);
-  std::string kept = text;
-  const auto old17 = kept.find("[OLD17]\r\n");
-  ASSERT_NE(old17, std::string::npos);
-  kept.erase(old17, kept.find("[OLD18]") - old17);
-  EXPECT_EQ(kept.substr(0, expected.size()), expected);
-  EXPECT_EQ(text.find("[OLD17]", old17 + 1), std::string::npos);  // still one record
-  EXPECT_EQ(platform::GetProfileString(road / "Auditoria/audit.log", "OLD99999", "RESPUESTA_GENERADA"), "srv");
+  const std::string file = road / "Auditoria/audit.log";
+  const std::string text = testsupport::ReadFile(file);
+  std::size_t offset = 0;
+  int changed = 0;
+  for (int i = 0; i < kEarlier; ++i) {
+    const std::string record = EarlierSection(i);
+    if (i != 17 && text.compare(offset, record.size(), record) != 0 && ++changed <= 3)
+      ADD_FAILURE() << "OLD" << i << " changed: " << text.substr(offset, record.size());
+    offset += record.size();
+  }
+  EXPECT_EQ(changed, 0);
+  // One record of OLD17 is read, by both readers.
+  const auto headers = [&](const std::string& header) {
+    std::size_t count = 0;
+    for (auto at = text.find(header); at != std::string::npos; at = text.find(header, at + 1)) ++count;
+    return count;
+  };
+  EXPECT_EQ(headers("[OLD17]"), 1u);
+  EXPECT_EQ(platform::GetProfileSectionString(file, "OLD17", "RESPUESTA_GENERADA", "<none>"), "srv");
+  EXPECT_EQ(platform::GetProfileString(file, "OLD99999", "RESPUESTA_GENERADA"), "srv");
 }
