@@ -225,8 +225,8 @@ class SectionWriter {
               const std::string& record) {
     const std::optional<std::uint64_t> moved = Append(record);
     if (!moved) return Result::Failed;
-    for (std::size_t i = 1; i < found.size(); ++i)
-      if (!TakeOut(found[i], LineAt(fd_, found[i]))) return Result::WrittenIndexLost;
+    for (std::size_t copy = 1; copy < found.size(); ++copy)
+      if (!TakeOut(found[copy], LineAt(fd_, found[copy]))) return Result::WrittenIndexLost;
     if (!TakeOut(found.front(), text)) return Result::WrittenIndexLost;
     bool indexed = index_.Repoint(section, found.front(), *moved);
     for (std::size_t i = 1; i < found.size(); ++i) indexed = indexed && index_.Drop(section, found[i]);

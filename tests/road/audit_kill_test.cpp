@@ -232,7 +232,8 @@ TEST_P(KilledWriter, LeavesEachRecordAsBeforeOrAsAfterAtEveryStep) {
 INSTANTIATE_TEST_SUITE_P(
     Audit, KilledWriter,
     testing::Values(
-        KillCase{"NewRecord", OldRecords(8), "R9", kRetryHeader},
+        // The new record crosses the sector boundary at 1536.
+        KillCase{"NewRecord", OldRecords(10), "R10", kRetryHeader},
         // R1 lies within the first sector, R3 across the first sector boundary.
         KillCase{"RetryWithinOneSector", OldRecords(8), "R1", kRetryHeader},
         KillCase{"RetryAcrossASectorBoundary", OldRecords(8), "r3", kRetryHeader},

@@ -135,7 +135,9 @@ TEST_P(SectionWrite, ReadsAsTheWholeFileWritersFile) {
 
 // A record reset by a retry, then filled again, never moves or rewrites the
 // records after it, whose bytes stay where they were; the file stays the same
-// file, and every reader reads the record's new keys.
+// file, and every reader reads the record's new keys. The bytes a record
+// frees become a line of blanks at its end (or, a single byte, a blank at the
+// end of its last line), which its growth takes back.
 TEST_F(AuditFolder, RecordShrunkAndRefilledLeavesTheRecordsAfterItInPlace) {
   const std::string file = Audit("audit.log");
   const std::string full = "[R1]\r\nRESPUESTA_GENERADA=srv\r\nTEXTO_RESPUESTA=a long text\r\n";
@@ -146,22 +148,30 @@ TEST_F(AuditFolder, RecordShrunkAndRefilledLeavesTheRecordsAfterItInPlace) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
   };
   const auto inode = inodeOf(file);
+  auto blanks = [](std::size_t count) { return std::string(count, ' ') + "\r\n"; };
   const struct {
     const char* source;
     const char* text;
-  } steps[] = {{"", ""}, {"srv", ""}, {"", "x"}, {"xml", "a long text"}, {"", ""}};
+    std::string record;  // R1's bytes after the write
+  } steps[] = {
+      {"", "", "[R1]\r\nRESPUESTA_GENERADA=\r\nTEXTO_RESPUESTA=\r\n" + blanks(12)},
+      {"srv", "", "[R1]\r\nRESPUESTA_GENERADA=srv\r\nTEXTO_RESPUESTA=\r\n" + blanks(9)},
+      {"", "x", "[R1]\r\nRESPUESTA_GENERADA=\r\nTEXTO_RESPUESTA=x\r\n" + blanks(11)},
+      {"sr", "a long text", "[R1]\r\nRESPUESTA_GENERADA=sr\r\nTEXTO_RESPUESTA=a long text \r\n"},
+      {"xml", "a long text", "[R1]\r\nRESPUESTA_GENERADA=xml\r\nTEXTO_RESPUESTA=a long text\r\n"},
+      {"", "", "[R1]\r\nRESPUESTA_GENERADA=\r\nTEXTO_RESPUESTA=\r\n" + blanks(12)}};
   for (const auto& step : steps) {
     SCOPED_TRACE(std::string(step.source) + "/" + step.text);
     ASSERT_TRUE(platform::WriteProfileSection(file, "R1", {{"RESPUESTA_GENERADA", step.source}, {"TEXTO_RESPUESTA", step.text}}));
-    const std::string text = testsupport::ReadFile(file);
-    EXPECT_EQ(text.size(), full.size() + after.size());
-    EXPECT_EQ(text.substr(full.size()), after);
+    EXPECT_EQ(testsupport::ReadFile(file), step.record + after);
     EXPECT_EQ(inodeOf(file), inode);
     for (const auto& read : {platform::GetProfileString(file, "R1", "RESPUESTA_GENERADA", "<none>"),
                              platform::GetProfileSectionString(file, "R1", "RESPUESTA_GENERADA", "<none>")})
       EXPECT_EQ(read, step.source);
     EXPECT_EQ(platform::GetProfileString(file, "R1", "TEXTO_RESPUESTA", "<none>"), step.text);
-    EXPECT_EQ(platform::GetProfileString(file, "R2", "RESPUESTA_GENERADA", "<none>"), "srv");
+    for (const auto& read : {platform::GetProfileString(file, "R2", "RESPUESTA_GENERADA", "<none>"),
+                             platform::GetProfileSectionString(file, "R2", "RESPUESTA_GENERADA", "<none>")})
+      EXPECT_EQ(read, "srv");
   }
 }
 
@@ -178,7 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SectionCase{"UnixLineEnds", "[A]\nK=1\n", "B", "K", "v"},
                       SectionCase{"LoneCarriageReturns", "[A]\rK=1\r[B]\rK=2\r[C]\rK=3\r", "B", "K", "v"},
                       SectionCase{"NoLineEndAtTheEnd", "[A]\r\nK=1", "A", "L", "v"},
-                      SectionCase{"BlanksAroundTheName", "  [ A ]  \r\nK=1\r\n", "a", "K", "22"}),
+                      SectionCase{"BlanksAroundTheName", "  [ A ]  \r\nK=1\r\n", "a", "K", "22"},
+                      SectionCase{"ByteOrderMark", "\xEF\xBB\xBF[A]\r\nK=1\r\n[B]\r\nK=2\r\n", "A", "K", "v"},
+                      SectionCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", "A", "K", "v"}),
     [](const ::testing::TestParamInfo<SectionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AuditFolder, SectionWritesOfSeveralProcessesAreNeverLost) {
