@@ -188,6 +188,7 @@ class SectionWriter {
                    ? Result::Written
                    : Result::Failed;
     }
+    if (!edited.empty() && edited.back() != '\n') edited.append(eol_);  // a last line that had no line end
     return Move(section, found, text, edited.append(Room()));
   }
 
