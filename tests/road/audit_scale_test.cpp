@@ -36,12 +36,14 @@ TEST_F(Road, AuditFileWithAHundredThousandEarlierRecordsKeepsEveryKey) {
     EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(True,1)");
     EXPECT_TRUE(answer->Get("DispensacionRealizada").ToBool());
     road.WaitForExecutors();
-    EXPECT_EQ(road.Audit(id, "PETICION_GENERADA"), "Si");
-    EXPECT_EQ(road.Audit(id, "MENSAJE_ENVIADO"), "Si");
-    EXPECT_EQ(road.Audit(id, "MENSAJE_RECIBIDO"), "Si");
-    EXPECT_EQ(road.Audit(id, "RESPUESTA_GENERADA"), "srv");
-    EXPECT_EQ(road.Audit(id, "TEXTO_RESPUESTA"), "");
-    EXPECT_NE(road.Audit(id, "FECHA_ENVIO"), "23/01/02 10:11:12");
+    // One reading of the large file for all the keys.
+    const platform::ProfileReading record(road / "Auditoria/audit.log");
+    EXPECT_EQ(record.Get(id, "PETICION_GENERADA", "<none>"), "Si");
+    EXPECT_EQ(record.Get(id, "MENSAJE_ENVIADO", "<none>"), "Si");
+    EXPECT_EQ(record.Get(id, "MENSAJE_RECIBIDO", "<none>"), "Si");
+    EXPECT_EQ(record.Get(id, "RESPUESTA_GENERADA", "<none>"), "srv");
+    EXPECT_EQ(record.Get(id, "TEXTO_RESPUESTA", "<none>"), "");
+    EXPECT_NE(record.Get(id, "FECHA_ENVIO", "<none>"), "23/01/02 10:11:12");
   }
 
   // Every earlier record but the one dispensed again is byte for byte where it was.
