@@ -221,7 +221,21 @@ bool Index::WriteTable(std::uint64_t slots, const std::vector<Slot>& entries) {
   used_ = entries.size();
   std::string content = Header();
   content.append(reinterpret_cast<const char*>(table.data()), table.size() * sizeof(std::uint64_t));
-  if (fileio::ReplaceFile(path_, content, 0600) != 0) return false;
+  // Written a page at a time, the table stays in small pages of the page
+  // cache, so each later write of a slot or of the header touches one page;
+  // a file written in one piece is cached in large pages, which the kernel
+  // walks block by block on every small write into them.
+  constexpr std::size_t kPage = 4096;
+  fileio::UniqueFd out;
+  std::string tempPath;
+  if (fileio::BeginReplacement(path_, 0600, out, tempPath) != 0) return false;
+  for (std::size_t at = 0; at < content.size(); at += kPage) {
+    if (WriteAt(out.get(), at, std::string_view(content).substr(at, kPage)) != 0) {
+      fileio::AbandonReplacement(out, tempPath);
+      return false;
+    }
+  }
+  if (fileio::FinishReplacement(path_, out, tempPath) != 0) return false;
   fd_.reset(::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
   valid_ = static_cast<bool>(fd_);
   return valid_;

@@ -1,7 +1,7 @@
 // A writer of a sectioned profile file, for tests that kill it.
 //   write <file> <stop-at> <cut> <section> <key>=<value>...
 //       One section write. With stop-at k > 0, the k-th write of bytes into a
-//       regular file stops the process, which reports it on standard output
+//       named regular file stops the process, which reports it on standard output
 //       ("stopped <t|o> <sector boundaries inside the write>\n", t when the
 //       write goes to <file> itself) and waits to be killed: before the write
 //       when cut is 0, or after the write's bytes up to its cut-th sector
@@ -51,7 +51,10 @@ bool WritesTheTarget(int fd) {
 template <typename Write>
 ssize_t Counted(int fd, std::uint64_t offset, std::size_t length, const Write& write) {
   struct stat st {};
-  if (fd <= 2 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ++writes != stopAt) return write(length);
+  // A file without a name yet (a replacement being written) is seen by no
+  // one if the writer dies: its writes are no moments worth a kill.
+  if (fd <= 2 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0 || ++writes != stopAt)
+    return write(length);
   const bool toTarget = WritesTheTarget(fd);
   std::vector<std::uint64_t> boundaries;
   for (std::uint64_t b = (offset / kSector + 1) * kSector; b < offset + length; b += kSector) boundaries.push_back(b);
