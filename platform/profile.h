@@ -1,11 +1,16 @@
-// INI profile files with the semantics callers of the Windows profile API rely
-// on: sections and keys without regard to case, first match wins, values
-// trimmed and unquoted, a write touching only its own line.
+// INI profile files: sections and keys without regard to case, the first
+// section of a name and its first key win, values trimmed and unquoted, a
+// write touching only its own line. A UTF-8 byte-order mark at the very start
+// of a file is not part of its first line.
 //
-// Two processes read and update the same files: every write replaces the file
-// atomically (temporary file + rename) under an exclusive lock, and reads take
-// a shared lock, so a reader never sees a half-written file and no update is
-// lost. Section and key names are compared with ASCII case folding.
+// Two processes read and update the same files: every write happens under the
+// file's exclusive lock and reads take the shared lock, so no update is lost
+// and a reader never sees a write half done. A write leaves the old file or
+// the new one whatever stops it: an edit that keeps the file's length and
+// changes bytes of one 512-byte sector only, in a file no one but its owner
+// may read or write, is written into the file in one write (a sector is
+// written whole or not at all); any other replaces the file by a new one,
+// written whole before it takes the name.
 #pragma once
 
 #include <sys/types.h>

@@ -5,14 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <optional>
-#include <unordered_set>
 
 #include "platform/fileio.h"
 #include "platform/profile.h"
+#include "platform/profile_index.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
 
@@ -20,90 +18,23 @@ namespace platform {
 namespace {
 
 using fileio::UniqueFd;
-
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr char kMagic[8] = {'V', 'L', 'M', 'S', 'I', 'D', 'X', '2'};
-constexpr std::uint64_t kHeaderSize = 64;
-constexpr std::uint64_t kSlotSize = 16;
-constexpr std::uint64_t kMinSlots = 1024;
-constexpr std::size_t kChunk = 4096;
-
-using text::EqualNoCase;
+using section_index::Identity;
+using section_index::IdentityOf;
+using section_index::Index;
+using section_index::ReadAt;
+using section_index::WriteAt;
 using text::Trim;
 
-// FNV-1a over the name without regard to case (the same folding as
-// EqualNoCase); never 0, which marks a free slot.
-std::uint64_t HashOf(std::string_view name) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (char c : text::FoldCase(name)) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h == 0 ? 1 : h;
-}
-
-int ReadAt(int fd, std::uint64_t offset, std::size_t length, std::string& out) {
-  out.resize(length);
-  std::size_t done = 0;
-  while (done < length) {
-    ssize_t n = ::pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      return errno;
-    }
-  }
-  out.resize(done);
-  return 0;
-}
-
-int WriteAt(int fd, std::uint64_t offset, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      offset += static_cast<std::uint64_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      return errno;
-    }
-  }
-  return 0;
-}
-
-// What the index remembers of the file it describes.
-struct Identity {
-  std::uint64_t dev = 0, ino = 0, size = 0, mtime = 0, ctime = 0;
-  bool operator==(const Identity&) const = default;
-};
-
-Identity IdentityOf(const struct stat& st) {
-  auto ns = [](const timespec& t) {
-    return static_cast<std::uint64_t>(t.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(t.tv_nsec);
-  };
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-          static_cast<std::uint64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
-}
-
-// Whether a section named `name` starts at `offset`: at a line start, and
-// that line opens it.
-bool OpensSection(int fd, std::uint64_t offset, std::string_view name) {
-  std::string line;
-  std::uint64_t from = offset == 0 ? 0 : offset - 1;
-  for (std::size_t want = 256;; want *= 2) {
-    if (ReadAt(fd, from, want, line) != 0) return false;
-    if (offset > 0 && (line.empty() || line.front() != '\n')) return false;
-    std::string_view rest(line);
-    if (offset > 0) rest.remove_prefix(1);
-    if (offset == 0 && rest.substr(0, kBom.size()) == kBom) return false;  // the first line starts after it
-    auto nl = rest.find('\n');
-    if (nl != std::string_view::npos || line.size() < want) {
-      auto section = SectionOpenedBy(rest.substr(0, nl));
-      return section && EqualNoCase(*section, name);
-    }
-  }
-}
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::size_t kChunk = 4096;
+// A write that stays inside one disk sector lands whole or not at all, also
+// when its writer is killed or the power fails; a longer one may stop at any
+// sector boundary it crosses.
+constexpr std::uint64_t kSector = 512;
+// Every record written at the end of the file ends with a line of blanks this
+// long: room for its keys to grow in place ("" to "srv", a key added), which
+// every reader skips.
+constexpr std::size_t kRoom = 32;
 
 // Where the section starting at `start` ends: at the next line that opens a
 // section, or at the end of the file.
@@ -135,150 +66,6 @@ std::uint64_t SectionEnd(int fd, std::uint64_t start, std::uint64_t size) {
   return size;
 }
 
-// The index file: a header naming the file it describes, then an open
-// addressing table of (name hash, offset + 1) slots, at most half full.
-class SectionIndex {
- public:
-  SectionIndex(std::string path, bool writable) : path_(std::move(path)) {
-    int flags = O_CLOEXEC | O_NOFOLLOW | (writable ? O_RDWR | O_CREAT : O_RDONLY);
-    fd_.reset(::open(path_.c_str(), flags, 0600));
-    if (!fd_) return;
-    std::string header;
-    if (ReadAt(fd_.get(), 0, kHeaderSize, header) != 0 || header.size() != kHeaderSize ||
-        std::memcmp(header.data(), kMagic, sizeof kMagic) != 0)
-      return;
-    std::uint64_t fields[7];
-    std::memcpy(fields, header.data() + 8, sizeof fields);
-    stamp_ = {fields[0], fields[1], fields[2], fields[3], fields[4]};
-    slots_ = fields[5];
-    used_ = fields[6];
-    valid_ = slots_ >= kMinSlots && (slots_ & (slots_ - 1)) == 0;
-  }
-
-  bool Describes(const Identity& file) const { return fd_ && valid_ && stamp_ == file; }
-
-  // Offset of the section's first header line, checked against the file.
-  std::optional<std::uint64_t> Find(int fileFd, std::string_view name) const {
-    const std::uint64_t hash = HashOf(name);
-    for (std::uint64_t i = hash & (slots_ - 1), probes = 0; probes < slots_; i = (i + 1) & (slots_ - 1), ++probes) {
-      auto [slotHash, slotOffset] = Slot(i);
-      if (slotHash == 0) return std::nullopt;
-      if (slotHash == hash && slotOffset > 0 && OpensSection(fileFd, slotOffset - 1, name)) return slotOffset - 1;
-    }
-    return std::nullopt;
-  }
-
-  bool Add(std::string_view name, std::uint64_t offset) {
-    if ((used_ + 1) * 2 > slots_ && !Grow()) return false;
-    const std::uint64_t hash = HashOf(name);
-    std::uint64_t i = hash & (slots_ - 1);
-    while (Slot(i).first != 0) i = (i + 1) & (slots_ - 1);
-    ++used_;
-    return PutSlot(i, hash, offset + 1);
-  }
-
-  // A section moved when the bytes before it grew.
-  bool Move(std::string_view name, std::uint64_t from, std::uint64_t to) {
-    const std::uint64_t hash = HashOf(name);
-    for (std::uint64_t i = hash & (slots_ - 1), probes = 0; probes < slots_; i = (i + 1) & (slots_ - 1), ++probes) {
-      auto [slotHash, slotOffset] = Slot(i);
-      if (slotHash == 0) return true;  // a later duplicate: the first one stays the one read
-      if (slotHash == hash && slotOffset == from + 1) return PutSlot(i, hash, to + 1);
-    }
-    return true;
-  }
-
-  bool Stamp(const Identity& file) {
-    stamp_ = file;
-    return WriteHeader(fd_.get());
-  }
-
-  // Reads the whole file once and indexes the first section of each name.
-  // Indexes the first section of each name of `text`, the whole file.
-  bool Rebuild(const std::string& text, const Identity& file) {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> entries;  // hash, offset
-    std::unordered_set<std::string> seen;
-    std::size_t pos = text.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
-    while (pos < text.size()) {
-      std::size_t nl = text.find('\n', pos);
-      std::size_t end = nl == std::string::npos ? text.size() : nl;
-      if (auto name = SectionOpenedBy(std::string_view(text).substr(pos, end - pos))) {
-        if (seen.insert(text::FoldCase(*name)).second) entries.emplace_back(HashOf(*name), pos);
-      }
-      pos = end + 1;
-    }
-    std::uint64_t slots = kMinSlots;
-    while (slots < entries.size() * 4) slots *= 2;
-    stamp_ = file;
-    return WriteTable(slots, entries);
-  }
-
- private:
-  std::pair<std::uint64_t, std::uint64_t> Slot(std::uint64_t i) const {
-    std::uint64_t slot[2] = {0, 0};
-    if (::pread(fd_.get(), slot, sizeof slot, static_cast<off_t>(kHeaderSize + i * kSlotSize)) !=
-        static_cast<ssize_t>(sizeof slot))
-      return {0, 0};
-    return {slot[0], slot[1]};
-  }
-
-  bool PutSlot(std::uint64_t i, std::uint64_t hash, std::uint64_t offsetPlusOne) {
-    std::uint64_t slot[2] = {hash, offsetPlusOne};
-    return WriteAt(fd_.get(), kHeaderSize + i * kSlotSize,
-                   std::string_view(reinterpret_cast<const char*>(slot), sizeof slot)) == 0;
-  }
-
-  bool WriteHeader(int fd) const {
-    char header[kHeaderSize] = {};
-    std::memcpy(header, kMagic, sizeof kMagic);
-    const std::uint64_t fields[7] = {stamp_.dev, stamp_.ino, stamp_.size, stamp_.mtime, stamp_.ctime, slots_, used_};
-    std::memcpy(header + 8, fields, sizeof fields);
-    return WriteAt(fd, 0, std::string_view(header, sizeof header)) == 0;
-  }
-
-  bool Grow() {
-    std::string table;
-    if (ReadAt(fd_.get(), kHeaderSize, slots_ * kSlotSize, table) != 0) return false;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> entries;
-    for (std::uint64_t i = 0; i + kSlotSize <= table.size(); i += kSlotSize) {
-      std::uint64_t slot[2];
-      std::memcpy(slot, table.data() + i, sizeof slot);
-      if (slot[0] != 0) entries.emplace_back(slot[0], slot[1] - 1);
-    }
-    return WriteTable(slots_ * 2, entries);
-  }
-
-  // A new table replaces the old file at once: a reader sees one or the other.
-  bool WriteTable(std::uint64_t slots, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& entries) {
-    std::vector<std::uint64_t> table(slots * 2, 0);
-    for (const auto& [hash, offset] : entries) {
-      std::uint64_t i = hash & (slots - 1);
-      while (table[i * 2] != 0) i = (i + 1) & (slots - 1);
-      table[i * 2] = hash;
-      table[i * 2 + 1] = offset + 1;
-    }
-    slots_ = slots;
-    used_ = entries.size();
-    char header[kHeaderSize] = {};
-    std::memcpy(header, kMagic, sizeof kMagic);
-    const std::uint64_t fields[7] = {stamp_.dev, stamp_.ino, stamp_.size, stamp_.mtime, stamp_.ctime, slots_, used_};
-    std::memcpy(header + 8, fields, sizeof fields);
-    std::string content(header, sizeof header);
-    content.append(reinterpret_cast<const char*>(table.data()), table.size() * sizeof(std::uint64_t));
-    if (fileio::ReplaceFile(path_, content, 0600) != 0) return false;
-    fd_.reset(::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-    valid_ = static_cast<bool>(fd_);
-    return valid_;
-  }
-
-  std::string path_;
-  UniqueFd fd_;
-  Identity stamp_;
-  std::uint64_t slots_ = 0, used_ = 0;
-  bool valid_ = false;
-};
-
-
 // "\r\n" unless the file's first line ends otherwise.
 std::string LineEndOf(int fd) {
   std::string head;
@@ -297,8 +84,8 @@ bool HasLoneCarriageReturn(std::string_view text) {
 
 // A file with lines that end with a CR alone (as old Mac tools end them)
 // has no line feed for the section routines to find those lines by: it gets
-// no index and is edited whole, as the profile routines edit it, so that
-// every reader still finds one section of each name.
+// no index and is written anew whole, as the profile routines write it, so
+// that every reader still finds one section of each name.
 bool WriteWhole(const std::string& file, const std::string& text, const struct stat& held,
                 std::string_view section, const ProfileKeys& keys) {
   std::string edited = text;
@@ -331,6 +118,128 @@ std::string PaddedTo(std::string text, std::size_t size, std::string_view eol) {
   return text.insert(lineEnd, room, ' ');
 }
 
+// Where the name starts in `header`, a line that opens a named section. Its
+// first byte turned into "]" leaves the line opening a section named "",
+// which no writer takes and no index holds: a record is taken out of reading
+// by that one byte, and its keys stay its own rather than falling to the
+// section before it, as they would if the line stopped opening a section.
+std::size_t NameStart(std::string_view header) {
+  return header.find_first_not_of(text::kProfileBlanks, header.find('[') + 1);
+}
+
+// The line that starts at `offset`, without its line end.
+std::string LineAt(int fd, std::uint64_t offset) {
+  std::string line, chunk;
+  for (std::uint64_t pos = offset;; pos += chunk.size()) {
+    if (ReadAt(fd, pos, 256, chunk) != 0 || chunk.empty()) return line;
+    const auto nl = chunk.find('\n');
+    line.append(chunk, 0, nl);
+    if (nl != std::string::npos) return line;
+  }
+}
+
+// The first and one past the last byte in which `a` and `b`, of one length, differ.
+std::pair<std::size_t, std::size_t> Differing(std::string_view a, std::string_view b) {
+  std::size_t first = 0, end = a.size();
+  while (first < end && a[first] == b[first]) ++first;
+  while (end > first && a[end - 1] == b[end - 1]) --end;
+  return {first, end};
+}
+
+// A file under its writer's exclusive lock, with its index describing it.
+class SectionWriter {
+ public:
+  SectionWriter(int fd, std::uint64_t size, Index& index)
+      : fd_(fd), size_(size), eol_(LineEndOf(fd)), index_(index) {}
+
+  enum class Result { Unchanged, Written, WrittenIndexLost, Failed };
+
+  // A new record at the end of the file, with its room.
+  Result Add(std::string_view section, const ProfileKeys& keys) {
+    std::string record;
+    record.append("[").append(section).append("]").append(eol_);
+    for (const auto& [key, value] : keys) record = *EditProfileText(record, section, key, value, eol_);
+    const std::optional<std::uint64_t> start = Append(record.append(Room()));
+    if (!start) return Result::Failed;
+    return index_.Add(section, *start) ? Result::Written : Result::WrittenIndexLost;
+  }
+
+  // Sets the keys in the first of the sections `found` of that name. A
+  // change that keeps within the record's bytes and within one sector is
+  // written there, in one write; any other is written as a new copy of the
+  // record at the end of the file, which takes the old one's place only once
+  // it is whole. No write ever touches the bytes of another record.
+  Result Edit(std::string_view section, const ProfileKeys& keys, const std::vector<std::uint64_t>& found) {
+    const std::uint64_t start = found.front();
+    std::string text;
+    if (ReadAt(fd_, start, SectionEnd(fd_, start, size_) - start, text) != 0) return Result::Failed;
+    std::string edited = text;
+    for (const auto& [key, value] : keys) edited = *EditProfileText(edited, section, key, value, eol_);
+    if (edited == text) return Result::Unchanged;
+    // A record that shrinks keeps its bytes: the rest become blanks that
+    // every reader skips and that later growth takes back.
+    edited = WithoutTrailingBlankLines(std::move(edited));
+    if (edited.size() <= text.size()) {
+      const std::string padded = PaddedTo(edited, text.size(), eol_);
+      const auto [first, end] = Differing(text, padded);
+      if (first == end) return Result::Unchanged;
+      if ((start + first) / kSector == (start + end - 1) / kSector)
+        return WriteAt(fd_, start + first, std::string_view(padded).substr(first, end - first)) == 0
+                   ? Result::Written
+                   : Result::Failed;
+    }
+    if (!edited.empty() && edited.back() != '\n') edited.append(eol_);  // a last line that had no line end
+    return Move(section, found, text, edited.append(Room()));
+  }
+
+ private:
+  std::string Room() const { return std::string(kRoom - eol_.size(), ' ').append(eol_); }
+
+  // Appends `record` (its header line first) and returns where it starts. It
+  // is written without its name and then named by one byte: a writer
+  // stopped half-way leaves a tail no reader reads, never part of a record.
+  std::optional<std::uint64_t> Append(std::string record) {
+    std::string last;
+    const bool lineStart = size_ == 0 || (ReadAt(fd_, size_ - 1, 1, last) == 0 && last == "\n") ||
+                           (size_ == kBom.size() && ReadAt(fd_, 0, kBom.size(), last) == 0 && last == kBom);
+    const std::string lead = lineStart ? std::string() : eol_;
+    const std::size_t name = NameStart(record);
+    const char firstByte = record[name];
+    record[name] = ']';
+    const std::uint64_t start = size_ + lead.size();
+    if (WriteAt(fd_, size_, lead + record) != 0) return std::nullopt;
+    if (WriteAt(fd_, start + name, std::string_view(&firstByte, 1)) != 0) return std::nullopt;
+    size_ = start + record.size();
+    return start;
+  }
+
+  bool TakeOut(std::uint64_t offset, std::string_view header) {
+    return WriteAt(fd_, offset + NameStart(header), "]") == 0;
+  }
+
+  // The record's new copy goes to the end of the file while the old one is
+  // still the one read (the first of its name); later sections of the name,
+  // left by a writer stopped half-way or by another hand, are taken out of
+  // reading, which nobody sees either; then the old copy is, in one byte, and
+  // the new one is read from then on.
+  Result Move(std::string_view section, const std::vector<std::uint64_t>& found, std::string_view text,
+              const std::string& record) {
+    const std::optional<std::uint64_t> moved = Append(record);
+    if (!moved) return Result::Failed;
+    for (std::size_t copy = 1; copy < found.size(); ++copy)
+      if (!TakeOut(found[copy], LineAt(fd_, found[copy]))) return Result::WrittenIndexLost;
+    if (!TakeOut(found.front(), text)) return Result::WrittenIndexLost;
+    bool indexed = index_.Repoint(section, found.front(), *moved);
+    for (std::size_t i = 1; i < found.size(); ++i) indexed = indexed && index_.Drop(section, found[i]);
+    return indexed ? Result::Written : Result::WrittenIndexLost;
+  }
+
+  const int fd_;
+  std::uint64_t size_;
+  const std::string eol_;
+  Index& index_;
+};
+
 bool Write(const std::string& file, std::string_view section, const ProfileKeys& keys, mode_t modeIfNew) {
   section = Trim(section);
   for (const auto& [key, value] : keys)
@@ -344,73 +253,34 @@ bool Write(const std::string& file, std::string_view section, const ProfileKeys&
   if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return false;
   if (!created && !(held.st_mode & S_IWUSR)) return false;  // read-only file
   const Identity identity = IdentityOf(held);
-  const std::uint64_t size = identity.size;
 
   // The index describes a file this writer alone has changed since it read
   // it whole: with no lone CR then, and none since.
-  SectionIndex index(SectionIndexFile(file), true);
+  Index index(SectionIndexFile(file), true);
   if (!index.Describes(identity)) {
     std::string whole;
-    if (ReadAt(fd.get(), 0, size, whole) != 0) return false;
+    if (ReadAt(fd.get(), 0, identity.size, whole) != 0) return false;
     if (HasLoneCarriageReturn(whole)) return WriteWhole(file, whole, held, section, keys);
     if (!index.Rebuild(whole, identity)) return false;
   }
-  const std::string eol = LineEndOf(fd.get());
 
-  const std::optional<std::uint64_t> found = index.Find(fd.get(), section);
-  std::uint64_t start = size, end = size;
-  std::string text, suffix, lead;
-  if (found) {
-    start = *found;
-    end = SectionEnd(fd.get(), start, size);
-    if (ReadAt(fd.get(), start, end - start, text) != 0) return false;
-  } else {
-    std::string last;
-    if (size > 0 && (ReadAt(fd.get(), size - 1, 1, last) != 0 || last != "\n")) lead = eol;
-    text.assign(1, '[').append(section).append(1, ']').append(eol);
-  }
-  std::string edited = text;
-  for (const auto& [key, value] : keys) edited = *EditProfileText(edited, section, key, value, eol);
-  if (found && edited == text) {
-    removeNew.Keep();
-    return true;
-  }
-
-  // A section that shrinks keeps its bytes: the rest become blanks that
-  // every reader skips, and that a later growth takes back, so a retry never
-  // moves the sections after it. Only growth past those blanks rewrites the
-  // rest of the file.
-  if (found) edited = WithoutTrailingBlankLines(edited);
-  if (found && edited.size() <= text.size()) {
-    if (WriteAt(fd.get(), start, PaddedTo(edited, text.size(), eol)) != 0) return false;
-    struct stat after {};
-    if (::fstat(fd.get(), &after) == 0) index.Stamp(IdentityOf(after));
-    return true;
-  }
-  // The rest of the file is read only now, for the one case that moves it.
-  if (found && ReadAt(fd.get(), end, size - end, suffix) != 0) return false;
-  if (WriteAt(fd.get(), start, lead + edited + suffix) != 0) return false;
+  SectionWriter writer(fd.get(), identity.size, index);
+  const std::vector<std::uint64_t> found = index.Find(fd.get(), section);
+  const auto result = found.empty() ? writer.Add(section, keys) : writer.Edit(section, keys, found);
+  if (result == SectionWriter::Result::Failed) return false;
   removeNew.Keep();
-
-  // The index follows: the new section, and the sections after this one,
-  // which moved when it grew.
-  bool indexed = true;
-  if (!found) {
-    indexed = index.Add(section, start + lead.size());
-  } else if (const std::uint64_t delta = edited.size() - text.size(); delta != 0) {
-    std::size_t pos = 0;
-    while (indexed && pos < suffix.size()) {
-      std::size_t nl = suffix.find('\n', pos);
-      std::size_t lineEnd = nl == std::string::npos ? suffix.size() : nl;
-      if (auto name = SectionOpenedBy(std::string_view(suffix).substr(pos, lineEnd - pos)))
-        indexed = index.Move(*name, end + pos, end + pos + delta);
-      pos = lineEnd + 1;
-    }
-  }
-  struct stat after {};
   // An index left behind is rebuilt by the next write: its stamp no longer matches.
-  if (indexed && ::fstat(fd.get(), &after) == 0) index.Stamp(IdentityOf(after));
+  struct stat after {};
+  if (result == SectionWriter::Result::Written && ::fstat(fd.get(), &after) == 0) index.Stamp(IdentityOf(after));
   return true;
+}
+
+// The whole file as the profile routines read it, for a reader the index
+// cannot serve.
+std::string ReadWhole(int fd, std::uint64_t size) {
+  std::string text;
+  if (ReadAt(fd, 0, size, text) != 0) text.clear();
+  return text;
 }
 
 }  // namespace
@@ -436,23 +306,18 @@ std::string GetProfileSectionString(const std::string& file, std::string_view se
   section = Trim(section);
   UniqueFd fd = fileio::OpenLocked(file, O_RDONLY, LOCK_SH);
   struct stat held {};
-  if (fd && ::fstat(fd.get(), &held) == 0) {
-    const Identity identity = IdentityOf(held);
-    SectionIndex index(SectionIndexFile(file), false);
-    std::string text;
-    if (index.Describes(identity)) {
-      if (auto start = index.Find(fd.get(), section)) {
-        const std::uint64_t end = SectionEnd(fd.get(), *start, identity.size);
-        if (ReadAt(fd.get(), *start, end - *start, text) == 0)
-          return ProfileStringOf(text, section, key, defaultValue, bufferSize);
-      }
-      text.clear();
-    } else if (ReadAt(fd.get(), 0, identity.size, text) != 0) {
-      text.clear();
-    }
-    return ProfileStringOf(text, section, key, defaultValue, bufferSize);
-  }
-  return ProfileStringOf({}, section, key, defaultValue, bufferSize);
+  if (!fd || ::fstat(fd.get(), &held) != 0) return ProfileStringOf({}, section, key, defaultValue, bufferSize);
+  const Identity identity = IdentityOf(held);
+  const Index index(SectionIndexFile(file), false);
+  // The index holds named sections only.
+  if (!index.Describes(identity) || section.empty())
+    return ProfileStringOf(ReadWhole(fd.get(), identity.size), section, key, defaultValue, bufferSize);
+  std::string text;
+  const std::vector<std::uint64_t> found = index.Find(fd.get(), section);
+  if (!found.empty() && ReadAt(fd.get(), found.front(), SectionEnd(fd.get(), found.front(), identity.size) - found.front(),
+                               text) != 0)
+    text.clear();
+  return ProfileStringOf(text, section, key, defaultValue, bufferSize);
 }
 
 bool HasProfileSection(const std::string& file, std::string_view section) {
@@ -461,11 +326,10 @@ bool HasProfileSection(const std::string& file, std::string_view section) {
   struct stat held {};
   if (!fd || ::fstat(fd.get(), &held) != 0) return false;
   const Identity identity = IdentityOf(held);
-  SectionIndex index(SectionIndexFile(file), false);
-  if (index.Describes(identity)) return index.Find(fd.get(), section).has_value();
-  std::string text;
-  if (ReadAt(fd.get(), 0, identity.size, text) != 0) return false;
-  return ProfileHasSection(text, section);
+  const Index index(SectionIndexFile(file), false);
+  if (!index.Describes(identity) || section.empty())
+    return ProfileHasSection(ReadWhole(fd.get(), identity.size), section);
+  return !index.Find(fd.get(), section).empty();
 }
 
 }  // namespace platform

@@ -1,18 +1,29 @@
 // INI files that hold one section per record and grow without end, such as
-// the audit trail: a write touches one section and costs the same whatever
+// the audit trail: a write touches one record and costs the same whatever
 // the file's size.
 //
-// The file keeps the Windows INI format and the promises of profile.h: every
-// write happens under the file's exclusive lock and is atomic for readers
-// (they take the shared lock), and no update of another process is lost. A
-// hidden index beside the file (".<name>.idx") tells where each section
+// The file keeps the INI format and the promises of profile.h: every write
+// happens under the file's exclusive lock, readers take the shared lock, no
+// update of another process is lost, and a write stopped at any byte (a
+// kill, a power cut) leaves every record as it was before or as it is after,
+// never part of each. A write never touches the bytes of another record:
+//  - a new record is added at the end of the file, with a line of blanks as
+//    room to grow; it is written without its name and named by one byte
+//    once whole;
+//  - a change that stays within the record's bytes (its room included) and
+//    within one 512-byte sector is written there in one write; a record that
+//    shrinks keeps the bytes it frees as blanks;
+//  - any other change writes a new copy of the record at the end of the file,
+//    then takes the old copy (and any later one of the same name) out of
+//    reading by one byte, which turns its header into that of a section
+//    named "" (a name no writer takes): the old copy is read until then, the
+//    new one from then on.
+// A hidden index beside the file (".<name>.idx") tells where each section
 // starts; it carries the identity of the file it describes and is rebuilt
-// from the file whenever that no longer matches, so a file edited by anyone
-// else is never misread. A change that shrinks a
-// section is written in place, the bytes it frees kept as a blank line of the
-// section that readers skip and later growth takes back, so a retry never
-// moves the sections after it; growth beyond those blanks is written in place
-// from the section to the end of the file in one write.
+// from the file whenever that no longer matches (another hand edited it, or
+// a writer stopped before it had brought the index up to date), so the file
+// is never misread. A file with lines ended by a CR alone gets no index and
+// is written anew whole.
 #pragma once
 
 #include <sys/types.h>

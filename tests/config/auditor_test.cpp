@@ -17,6 +17,7 @@
 #include "interface/file_admin.h"
 #include "platform/convert.h"
 #include "platform/profile.h"
+#include "platform/profile_section.h"
 
 namespace fs = std::filesystem;
 using configtest::ModuleFolder;
@@ -87,7 +88,7 @@ TEST(Auditor, SaveEachActionInBothFiles) {
     const std::string time = R"(\d{2}:\d{2}:\d{2})";
     std::regex header("\\[R1\\]\r\nFECHA_ENVIO=" + (daily ? time : R"(\d{2}/\d{2}/\d{2} )" + time) +
                       "\r\nPETICION_GENERADA=No\r\nMENSAJE_ENVIADO=No\r\nMENSAJE_RECIBIDO=No\r\n"
-                      "RESPUESTA_GENERADA=\r\nTEXTO_RESPUESTA=\r\n");
+                      "RESPUESTA_GENERADA=\r\nTEXTO_RESPUESTA=\r\n {30}\r\n");
     EXPECT_TRUE(std::regex_match(ReadFile(file), header)) << ReadFile(file);
     EXPECT_EQ(configtest::ModeOf(file), 0600u);
 
@@ -170,6 +171,42 @@ TEST(Auditor, StoreInDelayedAsksForTheAnswerMark) {
   EXPECT_EQ(audit.folder.LogLines().back(), "CAuditor.StoreInDelayed:(32006)" + kNoId);
   auto item = common::objError().Errores()->Item(platform::Variant(std::int32_t{1})).As<common::CErrorItem>();
   EXPECT_EQ(item->Source(), "CAuditor.StoreInDelayed");
+}
+
+// An audit file saved with a byte-order mark (as some editors save it): its
+// first record is found by every write of its identifier, which keeps one
+// record, and both readers read the same keys.
+TEST(Auditor, FileWithAByteOrderMarkKeepsOneRecordPerIdentifier) {
+  Audit audit;
+  CAuditor& auditor = *audit.auditor;
+  const std::string file = auditor.OutputFileName();
+  testsupport::WriteFile(file, "\xEF\xBB\xBF[R1]\r\nFECHA_ENVIO=23/01/02 10:11:12\r\nRESPUESTA_GENERADA=\r\n"
+                               "[R2]\r\nRESPUESTA_GENERADA=srv\r\n");
+  ASSERT_TRUE(auditor.Save("R1", dispensing::audMarkMsgSended));
+  ASSERT_TRUE(auditor.Save("R1", dispensing::audSetResponse, dispensing::rcvInternal));
+  ASSERT_TRUE(auditor.Save("R1", dispensing::audSetTextResponse, std::nullopt, "texto"));
+  EXPECT_TRUE(auditor.StoreInDelayed("R1"));
+  ASSERT_TRUE(auditor.Save("R2", dispensing::audHeader));
+  EXPECT_FALSE(auditor.StoreInDelayed("R2"));
+
+  const std::string text = ReadFile(file);
+  EXPECT_TRUE(text.starts_with("\xEF\xBB\xBF["));
+  for (const char* header : {"[R1]", "[R2]"}) {
+    std::size_t count = 0;
+    for (auto at = text.find(header); at != std::string::npos; at = text.find(header, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << header;
+  }
+  const auto record = Record(file, "R1");
+  EXPECT_EQ(record, (std::map<std::string, std::string>{{"FECHA_ENVIO", "23/01/02 10:11:12"},
+                                                        {"MENSAJE_ENVIADO", "Si"},
+                                                        {"RESPUESTA_GENERADA", "int"},
+                                                        {"TEXTO_RESPUESTA", "texto"}}));
+  for (const std::string id : {"R1", "R2"})
+    for (const std::string& key : kKeys)
+      EXPECT_EQ(platform::GetProfileSectionString(file, id, key, "<missing>"),
+                platform::GetProfileString(file, id, key, "<missing>"))
+          << id << " " << key;
+  EXPECT_EQ(ErrorNumbers(), std::vector<int>{});
 }
 
 // The daily file keeps the date of the thread's first use of its auditor.

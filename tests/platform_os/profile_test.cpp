@@ -30,7 +30,7 @@ void PrintTo(const ReadCase& row, std::ostream* out) { *out << row.name; }
 
 class ProfileRead : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(ProfileRead, ReadsAsWindowsDoes) {
+TEST_P(ProfileRead, ReadsTheFirstMatchTrimmedUnquotedAndCut) {
   TempFolder folder;
   const ReadCase& c = GetParam();
   WriteFile(folder / "a.ini", c.text);
@@ -70,12 +70,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"MissingKey", "[S]\nA=v\n", "S", "K", "dflt"},
         ReadCase{"EmptyFile", "", "S", "K", "dflt"},
         ReadCase{"ByteOrderMark", "\xEF\xBB\xBF[S]\r\nK=v\r\n", "S", "K", "v"},
+        ReadCase{"ByteOrderMarkBeforeAComment", "\xEF\xBB\xBF; nota\r\n[S]\r\nK=v\r\n", "S", "K", "v"},
+        // Only the file's first bytes can be a mark: elsewhere they are text,
+        // and that line opens no section.
+        ReadCase{"ByteOrderMarkOnlyAtTheStart", "[T]\r\nK=1\r\n\xEF\xBB\xBF[S]\r\nK=v\r\n", "S", "K", "dflt"},
         ReadCase{"CutTo254", "[S]\nK=" + k300 + "\n", "S", "K", k300.substr(0, 254)},
         ReadCase{"CutCountsCharacters", "[S]\nK=" + kEnye300 + "\n", "S", "K", kEnye300.substr(0, 508)},
         ReadCase{"QuotesGoBeforeTheCut", "[S]\nK=\"" + k300 + "\"\n", "S", "K", k300.substr(0, 254)}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
-// A CR alone ends a line, as the Windows profile functions read such files.
+// A CR alone ends a line too.
 INSTANTIATE_TEST_SUITE_P(
     Fixups, ProfileRead,
     testing::Values(ReadCase{"CrOnly", "[S]\rA=1\rK=v\r", "S", "K", "v"},
@@ -165,12 +169,61 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"DeleteMissingKeyChangesNothing", "[S]\nA=1", "S", "K", std::nullopt, "[S]\nA=1"},
         WriteCase{"DeleteInMissingFileCreatesNothing", "<none>", "S", "K", std::nullopt, "<none>"},
         WriteCase{"ByteOrderMarkKept", "\xEF\xBB\xBF[S]\r\nK=1\r\n", "S", "K", "2", "\xEF\xBB\xBF[S]\r\nK=2\r\n"},
+        WriteCase{"ByteOrderMarkAloneGetsTheSectionAfterIt", "\xEF\xBB\xBF", "S", "K", "v", "\xEF\xBB\xBF[S]\r\nK=v\r\n"},
+        WriteCase{"ByteOrderMarkFileGetsANewSectionAtItsEnd", "\xEF\xBB\xBF[S]\nK=1\n", "T", "K", "v",
+                  "\xEF\xBB\xBF[S]\nK=1\n[T]\nK=v\n"},
         // Same length, its two changed bytes on either side of a 512-byte boundary.
         WriteCase{"SameLengthAcrossASectorBoundary", "[S]\r\nP=" + std::string(500, 'x') + "\r\nK=12\r\nZ=9\r\n", "S",
                   "K", "34", "[S]\r\nP=" + std::string(500, 'x') + "\r\nK=34\r\nZ=9\r\n"},
         WriteCase{"SameLengthPastTheFirstSector", "[S]\r\nP=" + std::string(600, 'x') + "\r\nK=12\r\nZ=9\r\n", "S",
                   "K", "34", "[S]\r\nP=" + std::string(600, 'x') + "\r\nK=34\r\nZ=9\r\n"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+// An edit is written into the file itself only where one write leaves the
+// old bytes or the new: the same length, every changed byte inside one
+// 512-byte sector, and a file that only its owner may read or write. Any
+// other edit replaces the file with a new one (a new inode), which a handle
+// opened before never sees.
+struct InPlaceCase {
+  const char* name;
+  std::size_t padding;  // "P=" and this many bytes come before K
+  mode_t mode;
+  const char* value;    // K was "12"
+  bool inPlace;
+};
+
+class ProfileInPlace : public testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(ProfileInPlace, OnlyWhereOneSectorWriteHoldsTheEdit) {
+  TempFolder folder;
+  const InPlaceCase& c = GetParam();
+  const std::string file = folder / "a.ini";
+  const std::string head = "[S]\r\nP=" + std::string(c.padding, 'x') + "\r\nK=";
+  WriteFile(file, head + "12\r\nZ=9\r\n");
+  ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  ASSERT_TRUE(platform::WriteProfileString(file, "S", "K", c.value));
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace) << "the value starts at byte " << head.size();
+  EXPECT_EQ(ReadFile(file), head + c.value + "\r\nZ=9\r\n");
+  EXPECT_EQ(after.st_mode & 0777, 0600u);
+}
+
+// "[S]\r\nP=" is 7 bytes and "\r\nK=" 4 more: the value "12" starts at
+// byte 11 + padding, and both its bytes change.
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProfileInPlace,
+    testing::Values(InPlaceCase{"SameLengthInTheFirstSector", 10, 0600, "34", true},
+                    InPlaceCase{"EndingOnTheFirstSectorsLastByte", 499, 0600, "34", true},
+                    InPlaceCase{"AcrossTheFirstSectorBoundary", 500, 0600, "34", false},
+                    InPlaceCase{"StartingTheSecondSector", 501, 0600, "34", true},
+                    InPlaceCase{"OnlyTheByteBeforeTheBoundaryChanged", 500, 0600, "22", true},
+                    InPlaceCase{"Longer", 10, 0600, "123", false},
+                    InPlaceCase{"Shorter", 10, 0600, "1", false},
+                    InPlaceCase{"ReadableByOthers", 10, 0644, "34", false},
+                    InPlaceCase{"WritableByTheGroup", 10, 0620, "34", false}),
+    [](const testing::TestParamInfo<InPlaceCase>& info) { return std::string(info.param.name); });
 
 TEST(ProfileWriteOther, RefusesWhatWouldBreakTheFile) {
   TempFolder folder;

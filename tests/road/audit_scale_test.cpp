@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/profile.h"
+#include "platform/profile_section.h"
 #include "road_fixture.h"
 
 using namespace roadtest;
@@ -35,24 +36,35 @@ TEST_F(Road, AuditFileWithAHundredThousandEarlierRecordsKeepsEveryKey) {
     EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(True,1)");
     EXPECT_TRUE(answer->Get("DispensacionRealizada").ToBool());
     road.WaitForExecutors();
-    EXPECT_EQ(road.Audit(id, "PETICION_GENERADA"), "Si");
-    EXPECT_EQ(road.Audit(id, "MENSAJE_ENVIADO"), "Si");
-    EXPECT_EQ(road.Audit(id, "MENSAJE_RECIBIDO"), "Si");
-    EXPECT_EQ(road.Audit(id, "RESPUESTA_GENERADA"), "srv");
-    EXPECT_EQ(road.Audit(id, "TEXTO_RESPUESTA"), "");
-    EXPECT_NE(road.Audit(id, "FECHA_ENVIO"), "23/01/02 10:11:12");
+    // One reading of the large file for all the keys.
+    const platform::ProfileReading record(road / "Auditoria/audit.log");
+    EXPECT_EQ(record.Get(id, "PETICION_GENERADA", "<none>"), "Si");
+    EXPECT_EQ(record.Get(id, "MENSAJE_ENVIADO", "<none>"), "Si");
+    EXPECT_EQ(record.Get(id, "MENSAJE_RECIBIDO", "<none>"), "Si");
+    EXPECT_EQ(record.Get(id, "RESPUESTA_GENERADA", "<none>"), "srv");
+    EXPECT_EQ(record.Get(id, "TEXTO_RESPUESTA", "<none>"), "");
+    EXPECT_NE(record.Get(id, "FECHA_ENVIO", "<none>"), "23/01/02 10:11:12");
   }
 
   // Every earlier record but the one dispensed again is byte for byte where it was.
-  const std::string text = testsupport::ReadFile(road / "Auditoria/audit.log");
-  std::string expected;
-  for (int i = 0; i < kEarlier; ++i)
-    if (i != 17) expected += EarlierSection(i);
-  std::string kept = text;
-  const auto old17 = kept.find("[OLD17]\r\n");
-  ASSERT_NE(old17, std::string::npos);
-  kept.erase(old17, kept.find("[OLD18]") - old17);
-  EXPECT_EQ(kept.substr(0, expected.size()), expected);
-  EXPECT_EQ(text.find("[OLD17]", old17 + 1), std::string::npos);  // still one record
-  EXPECT_EQ(platform::GetProfileString(road / "Auditoria/audit.log", "OLD99999", "RESPUESTA_GENERADA"), "srv");
+  const std::string file = road / "Auditoria/audit.log";
+  const std::string text = testsupport::ReadFile(file);
+  std::size_t offset = 0;
+  int changed = 0;
+  for (int i = 0; i < kEarlier; ++i) {
+    const std::string record = EarlierSection(i);
+    if (i != 17 && text.compare(offset, record.size(), record) != 0 && ++changed <= 3)
+      ADD_FAILURE() << "OLD" << i << " changed: " << text.substr(offset, record.size());
+    offset += record.size();
+  }
+  EXPECT_EQ(changed, 0);
+  // One record of OLD17 is read, by both readers.
+  const auto headers = [&](const std::string& header) {
+    std::size_t count = 0;
+    for (auto at = text.find(header); at != std::string::npos; at = text.find(header, at + 1)) ++count;
+    return count;
+  };
+  EXPECT_EQ(headers("[OLD17]"), 1u);
+  EXPECT_EQ(platform::GetProfileSectionString(file, "OLD17", "RESPUESTA_GENERADA", "<none>"), "srv");
+  EXPECT_EQ(platform::GetProfileString(file, "OLD99999", "RESPUESTA_GENERADA"), "srv");
 }

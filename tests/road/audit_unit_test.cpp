@@ -13,6 +13,7 @@
 #include "interface/auditor.h"
 #include "interface/file_admin.h"
 #include "module_logs.h"
+#include "profile_readings.h"
 #include "platform/convert.h"
 #include "platform/module.h"
 #include "platform/profile.h"
@@ -96,47 +97,47 @@ void PrintTo(const SectionCase& row, std::ostream* os) { *os << row.name; }
 
 class SectionWrite : public AuditFolder, public ::testing::WithParamInterface<SectionCase> {};
 
-// The file as an INI reader sees it: every line without its trailing blanks,
-// blank lines left out.
-std::string AsRead(const std::string& file) {
-  std::string text = testsupport::ReadFile(file), out;
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    line.erase(line.find_last_not_of(" \t\r") + 1);
-    if (!line.empty()) out += line + "\n";
-    pos = end + 1;
-  }
-  return out;
-}
+using audittest::Readings;
+using audittest::ReadingsOf;
 
-// Whatever the file holds, a section write leaves what the whole-file writer
-// leaves, but for the blank bytes a shrunk section keeps.
-TEST_P(SectionWrite, LeavesTheFileAsTheWholeFileWriterWould) {
+// Whatever the file holds, after a section write every reader reads what it
+// would read from the file the whole-file writer leaves, through the index
+// as through the profile reader.
+TEST_P(SectionWrite, ReadsAsTheWholeFileWritersFile) {
   const SectionCase& row = GetParam();
   const std::string indexed = Audit("indexed.log"), whole = Audit("whole.log");
   for (const std::string& file : {indexed, whole}) testsupport::WriteFile(file, row.before);
+  auto expectSameReadings = [&] {
+    const Readings expected = ReadingsOf(whole);
+    EXPECT_EQ(ReadingsOf(indexed), expected);
+    for (const auto& [sectionAndKey, value] : expected) {
+      const auto slash = sectionAndKey.find('/');
+      EXPECT_EQ(platform::GetProfileSectionString(indexed, sectionAndKey.substr(0, slash),
+                                                  sectionAndKey.substr(slash + 1), "<none>"),
+                value)
+          << sectionAndKey;
+    }
+  };
   // Write thrice: once to build the index, then through it, the value
   // shrinking and growing again.
   for (const std::string suffix : {"-again", "", "-again-and-again"}) {
     const std::string value = row.value + suffix;
     ASSERT_TRUE(platform::WriteProfileSection(indexed, row.section, {{row.key, value}}));
     ASSERT_TRUE(platform::WriteProfileString(whole, row.section, row.key, value));
-    EXPECT_EQ(AsRead(indexed), AsRead(whole));
-    EXPECT_EQ(platform::GetProfileSectionString(indexed, row.section, row.key),
-              platform::GetProfileString(whole, row.section, row.key));
+    expectSameReadings();
   }
   // Someone else rewrites the file: the index notices and is rebuilt.
   for (const std::string& file : {indexed, whole}) testsupport::WriteFile(file, std::string("[zz]\nk=1\n") + row.before);
   ASSERT_TRUE(platform::WriteProfileSection(indexed, row.section, {{row.key, "after"}}));
   ASSERT_TRUE(platform::WriteProfileString(whole, row.section, row.key, "after"));
-  EXPECT_EQ(AsRead(indexed), AsRead(whole));
+  expectSameReadings();
 }
 
 // A record reset by a retry, then filled again, never moves or rewrites the
 // records after it, whose bytes stay where they were; the file stays the same
-// file, and every reader reads the record's new keys.
+// file, and every reader reads the record's new keys. The bytes a record
+// frees become a line of blanks at its end (or, a single byte, a blank at the
+// end of its last line), which its growth takes back.
 TEST_F(AuditFolder, RecordShrunkAndRefilledLeavesTheRecordsAfterItInPlace) {
   const std::string file = Audit("audit.log");
   const std::string full = "[R1]\r\nRESPUESTA_GENERADA=srv\r\nTEXTO_RESPUESTA=a long text\r\n";
@@ -147,22 +148,30 @@ TEST_F(AuditFolder, RecordShrunkAndRefilledLeavesTheRecordsAfterItInPlace) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
   };
   const auto inode = inodeOf(file);
+  auto blanks = [](std::size_t count) { return std::string(count, ' ') + "\r\n"; };
   const struct {
     const char* source;
     const char* text;
-  } steps[] = {{"", ""}, {"srv", ""}, {"", "x"}, {"xml", "a long text"}, {"", ""}};
+    std::string record;  // R1's bytes after the write
+  } steps[] = {
+      {"", "", "[R1]\r\nRESPUESTA_GENERADA=\r\nTEXTO_RESPUESTA=\r\n" + blanks(12)},
+      {"srv", "", "[R1]\r\nRESPUESTA_GENERADA=srv\r\nTEXTO_RESPUESTA=\r\n" + blanks(9)},
+      {"", "x", "[R1]\r\nRESPUESTA_GENERADA=\r\nTEXTO_RESPUESTA=x\r\n" + blanks(11)},
+      {"sr", "a long text", "[R1]\r\nRESPUESTA_GENERADA=sr\r\nTEXTO_RESPUESTA=a long text \r\n"},
+      {"xml", "a long text", "[R1]\r\nRESPUESTA_GENERADA=xml\r\nTEXTO_RESPUESTA=a long text\r\n"},
+      {"", "", "[R1]\r\nRESPUESTA_GENERADA=\r\nTEXTO_RESPUESTA=\r\n" + blanks(12)}};
   for (const auto& step : steps) {
     SCOPED_TRACE(std::string(step.source) + "/" + step.text);
     ASSERT_TRUE(platform::WriteProfileSection(file, "R1", {{"RESPUESTA_GENERADA", step.source}, {"TEXTO_RESPUESTA", step.text}}));
-    const std::string text = testsupport::ReadFile(file);
-    EXPECT_EQ(text.size(), full.size() + after.size());
-    EXPECT_EQ(text.substr(full.size()), after);
+    EXPECT_EQ(testsupport::ReadFile(file), step.record + after);
     EXPECT_EQ(inodeOf(file), inode);
     for (const auto& read : {platform::GetProfileString(file, "R1", "RESPUESTA_GENERADA", "<none>"),
                              platform::GetProfileSectionString(file, "R1", "RESPUESTA_GENERADA", "<none>")})
       EXPECT_EQ(read, step.source);
     EXPECT_EQ(platform::GetProfileString(file, "R1", "TEXTO_RESPUESTA", "<none>"), step.text);
-    EXPECT_EQ(platform::GetProfileString(file, "R2", "RESPUESTA_GENERADA", "<none>"), "srv");
+    for (const auto& read : {platform::GetProfileString(file, "R2", "RESPUESTA_GENERADA", "<none>"),
+                             platform::GetProfileSectionString(file, "R2", "RESPUESTA_GENERADA", "<none>")})
+      EXPECT_EQ(read, "srv");
   }
 }
 
@@ -179,7 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SectionCase{"UnixLineEnds", "[A]\nK=1\n", "B", "K", "v"},
                       SectionCase{"LoneCarriageReturns", "[A]\rK=1\r[B]\rK=2\r[C]\rK=3\r", "B", "K", "v"},
                       SectionCase{"NoLineEndAtTheEnd", "[A]\r\nK=1", "A", "L", "v"},
-                      SectionCase{"BlanksAroundTheName", "  [ A ]  \r\nK=1\r\n", "a", "K", "22"}),
+                      SectionCase{"BlanksAroundTheName", "  [ A ]  \r\nK=1\r\n", "a", "K", "22"},
+                      SectionCase{"ByteOrderMark", "\xEF\xBB\xBF[A]\r\nK=1\r\n[B]\r\nK=2\r\n", "A", "K", "v"},
+                      SectionCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", "A", "K", "v"}),
     [](const ::testing::TestParamInfo<SectionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AuditFolder, SectionWritesOfSeveralProcessesAreNeverLost) {
