@@ -61,6 +61,9 @@ void KeepToOwner(const std::string& logName, const std::string& path,
     case platform::OwnerOnly::Tightened:
       common::objLog().Writeln(logName + ": permisos abiertos a otros usuarios, restringidos al propietario: " + path);
       break;
+    case platform::OwnerOnly::TightenedInPlace:
+      common::objLog().Writeln(logName + ": " + platform::kTightenedInPlaceText + path);
+      break;
     case platform::OwnerOnly::Refused:
       if (const std::optional<uid_t> owner = platform::ForeignOwner(path)) LogForeign(logName, path, *owner);
       else common::objLog().Writeln(logName + ": no se pueden restringir los permisos al propietario: " + path);

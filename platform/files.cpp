@@ -182,15 +182,15 @@ OwnerOnly ReplaceOwnerOnly(const std::string& path, Content content) {
   struct stat st {};
   if (!held || ::fstat(held.get(), &st) != 0 || st.st_uid != ::geteuid()) return OwnerOnly::Refused;
   if ((st.st_mode & kOthersReadWrite) == 0) return OwnerOnly::Already;  // replaced meanwhile
+  const mode_t mode = st.st_mode & 07777 & ~kOthersReadWrite;
   UniqueFd fresh;
   std::string tempPath;
-  if (fileio::BeginReplacement(path, st.st_mode & 07777 & ~kOthersReadWrite, fresh, tempPath) != 0)
-    return OwnerOnly::Refused;
-  if (content == Content::Kept && fileio::CopyAll(held.get(), fresh.get()) != 0) {
+  int e = fileio::BeginReplacement(path, mode, fresh, tempPath);
+  if (e == 0 && content == Content::Kept && (e = fileio::CopyAll(held.get(), fresh.get())) != 0)
     fileio::AbandonReplacement(fresh, tempPath);
-    return OwnerOnly::Refused;
-  }
-  return fileio::FinishReplacement(path, fresh, tempPath) == 0 ? OwnerOnly::Tightened : OwnerOnly::Refused;
+  if (e == 0 && fileio::FinishReplacement(path, fresh, tempPath) == 0) return OwnerOnly::Tightened;
+  // No new file here: nobody opens this one anew, at least.
+  return ::fchmod(held.get(), mode) == 0 ? OwnerOnly::TightenedInPlace : OwnerOnly::Refused;
 }
 
 }  // namespace

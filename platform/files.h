@@ -100,10 +100,17 @@ DescriptorKind KindOfDescriptor(int fd);
 // nobody else can read or write, keeping its execute bits (they hold its
 // attributes) and its content, or nothing for a file whose readers rebuild
 // it from another when they find it empty (Content::Dropped). What wrote
-// through an old handle then reaches only the file that was replaced. A
-// symbolic link, something another user owns, or a file that cannot be
-// replaced is left as it is and reported as Refused.
-enum class OwnerOnly { Already, Tightened, Refused };
+// through an old handle then reaches only the file that was replaced. Where
+// no new file can be made (a folder the user may not write, a full disk),
+// the file's own permissions are tightened instead, as the lesser remedy,
+// and the caller is told so (TightenedInPlace): nobody opens it anew, but a
+// handle opened before keeps its access. A symbolic link or something
+// another user owns is left as it is and reported as Refused.
+enum class OwnerOnly { Already, Tightened, TightenedInPlace, Refused };
+// How the log lines of the callers say TightenedInPlace, the path following.
+inline constexpr const char* kTightenedInPlaceText =
+    "permisos abiertos a otros usuarios, restringidos en el mismo archivo, que no se pudo sustituir "
+    "(quien ya lo tenía abierto conserva el acceso): ";
 enum class Content { Kept, Dropped };
 OwnerOnly MakeOwnerOnly(const std::string& path, Content content = Content::Kept);
 

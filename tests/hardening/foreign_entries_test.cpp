@@ -42,7 +42,8 @@ std::optional<uid_t> Runner(bool ordinary) { return ordinary ? std::optional<uid
 TEST_P(ForeignEntry, IsRefusedWith70NamingItAndItsOwnerAndLeftAsItIs) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to make entries of other accounts";
   const auto& [entry, ordinary] = GetParam();
-  RoadApp road(kScenario);
+  // A size rule that deletes any message log at every start.
+  RoadApp road(kScenario, {{"Configuracion/TamanioMaximoLog", "0"}});
   const std::string path = road / entry.name;
   if (entry.folder) fs::create_directory(path);
   else testsupport::WriteFile(path, kStrangerText);

@@ -56,6 +56,7 @@ TEST(TighteningByReplacement, HandlesOpenedWhileOpenToOthersReachNothingTheSyste
   testsupport::TestServiceProcess evil(kScenario);
   fs::create_directories(road / "Auditoria");
   testsupport::WriteFile(road / "Auditoria/audit.log", "[OLD]\r\nRESPUESTA_GENERADA=srv\r\n");
+  testsupport::WriteFile(road / "Auditoria/.audit.log.idx", "an index another account could write");
   GiveTree(road.App().Path(), kOwner);
   GiveTree(fs::path(road.App().Registry()).parent_path(), kOwner);
   // Open to everybody, as an old installation or a careless umask left them.
@@ -63,6 +64,7 @@ TEST(TighteningByReplacement, HandlesOpenedWhileOpenToOthersReachNothingTheSyste
   fs::permissions(road / "Auditoria", fs::perms::all);
   fs::permissions(road / "Interface.ini", fs::perms(0666));
   fs::permissions(road / "Auditoria/audit.log", fs::perms(0666));
+  fs::permissions(road / "Auditoria/.audit.log.idx", fs::perms(0666));
 
   int opened[2], go[2];
   ASSERT_EQ(::pipe2(opened, O_CLOEXEC), 0);
@@ -78,6 +80,8 @@ TEST(TighteningByReplacement, HandlesOpenedWhileOpenToOthersReachNothingTheSyste
 
   // The owner's facade starts while the other account holds its handles.
   EXPECT_EQ(InChild(kOwner, [] { return platform::CreateObject("Interface.CInterface") ? "made" : "none"; }), "made");
+  // An index others could write is not believed: its next writer rebuilds it.
+  EXPECT_EQ(testsupport::ReadFile(road / "Auditoria/.audit.log.idx"), "");
   Signal(go[1]);
   int status = 0;
   ASSERT_EQ(::waitpid(other, &status, 0), other);
