@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include "common/handler.h"
 #include "common/log.h"
@@ -360,18 +360,21 @@ void RemoveOrphans(const char* folder, const std::string& what, std::vector<std:
 
 }  // namespace
 
-void CFileAdmin::RemoveLeftovers() {
+void CFileAdmin::RemoveLeftovers(Side side) {
   const std::string logName = "CFileAdmin.RemoveLeftovers";
   std::vector<std::string> removed;
   common::IgnoreErrors([&] {
     // Temporary files first, before any write of this process would sweep
     // them without a word.
-    for (const std::string& folder : {Base(), Base() + kSended, Base() + kReceived, Base() + kDelayed,
-                                      Base() + kAuditor}) {
-      if (platform::ForeignOwner(folder)) continue;
-      for (const std::string& path : platform::RemoveAbandonedTemporaries(folder))
+    auto sweep = [&](const std::string& folder, platform::Sweep when) {
+      if (platform::ForeignOwner(folder)) return;
+      for (const std::string& path : platform::RemoveAbandonedTemporaries(folder, when))
         removed.push_back("se elimina el archivo temporal abandonado " + path);
-    }
+    };
+    for (const std::string& folder : {Base(), Base() + kAuditor}) sweep(folder, platform::Sweep::Always);
+    const std::vector<const char*> written =
+        side == Side::Facade ? std::vector<const char*>{kSended} : std::vector<const char*>{kReceived, kDelayed};
+    for (const char* folder : written) sweep(Base() + folder, platform::Sweep::FirstInProcess);
     const std::string auditor = Base() + kAuditor;
     if (!platform::FolderExists(auditor) || platform::ForeignOwner(auditor)) return;
     for (const std::string& name : platform::FolderEntries(auditor)) {

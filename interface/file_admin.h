@@ -65,12 +65,17 @@ class CFileAdmin : public platform::Object {
   // names every entry of another user found ("pertenece al usuario N").
   void KeepAppFolderToOwner(const std::string& auditFile);
   // Removes, with a line in the message log each, what killed processes left
-  // behind: temporary files of stopped writers (app folder, exchange
-  // folders), lock files of exchanges nobody holds any more, and, where the
-  // settings delete exchanged files, the answers (EliminarXMLRespuesta) and
-  // requests (EliminarXMLPeticion) of identifiers no live exchange holds.
-  // Static: it runs before this process writes anything of its own.
-  static void RemoveLeftovers();
+  // behind: temporary files of stopped writers, lock files of exchanges
+  // nobody holds any more, and, where the settings delete exchanged files,
+  // the answers (EliminarXMLRespuesta) and requests (EliminarXMLPeticion) of
+  // identifiers no live exchange holds. The app folder and Auditoria/ are
+  // swept at every start; of the exchange folders, those that `side` writes
+  // into (the facade's Enviados/, the sender's Recibidos/ and Retrasados/),
+  // which may hold every exchange ever made, once per process. Static, so
+  // that no trace line of an object of its own comes first: a write into a
+  // folder that this process has not yet swept would sweep it without a word.
+  enum class Side { Facade, Sender };
+  static void RemoveLeftovers(Side side);
 
   // Raises 70 from `source`, naming the entry and its owner, when the
   // settings, a log, an exchange folder, `auditFile` or its index belongs to

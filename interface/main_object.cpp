@@ -11,6 +11,12 @@
 #include "platform/module.h"
 
 namespace dispensing {
+namespace {
+
+// The class of the sender, the executor's side of an exchange.
+constexpr const char* kSenderClass = "CExecutor";
+
+}  // namespace
 
 MainObject::MainObject(std::string className) : className_(std::move(className)) {}
 
@@ -57,7 +63,7 @@ void MainObject::Initialize() {
     log.SetOptions(config.GenerarLog() == 1 ? 3 : 0);
     trace.SetOptions(config.GenerarTrace() == 1 ? 1 : 0);
     // What killed processes left behind goes before this one writes anything.
-    CFileAdmin::RemoveLeftovers();
+    CFileAdmin::RemoveLeftovers(className_ == kSenderClass ? CFileAdmin::Side::Sender : CFileAdmin::Side::Facade);
     state_.enabled = true;
     objAuditor().SetEnable(config.Auditar());
     objAuditor().SetDiaryStore(config.ArchivoDiario() != 0);

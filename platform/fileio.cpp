@@ -164,8 +164,9 @@ std::string WithoutTrailingSlashes(const std::string& folder) {
 
 }  // namespace
 
-void SweepStaleTemporaries(const std::string& folder) {
-  if (MarkSwept(WithoutTrailingSlashes(folder))) (void)RemoveStaleTemporaries(folder);
+std::vector<std::string> SweepStaleTemporaries(const std::string& folder) {
+  if (!MarkSwept(WithoutTrailingSlashes(folder))) return {};
+  return RemoveStaleTemporaries(folder);
 }
 
 std::vector<std::string> RemoveStaleTemporaries(const std::string& folder) {

@@ -90,11 +90,10 @@ std::string ProcFdPath(int fd);
 // Removes the temporary files (".<file>.XXXXXX") that writers stopped
 // half-way left in `folder`: those of this user (or root) whose lock no live
 // writer holds. The first call per folder and process only, so it costs one
-// listing.
-void SweepStaleTemporaries(const std::string& folder);
-// The same at every call, for a start that says what it removed: the paths
-// of the files removed. Later calls of SweepStaleTemporaries for the folder
-// in this process do nothing.
+// listing. The paths of the files removed.
+std::vector<std::string> SweepStaleTemporaries(const std::string& folder);
+// The same at every call (a later SweepStaleTemporaries of the folder in
+// this process does nothing).
 std::vector<std::string> RemoveStaleTemporaries(const std::string& folder);
 
 // Copies what is left to read of `from` to the end of `to`.

@@ -231,8 +231,8 @@ void RefuseForeign(const std::string& path, const std::string& source) {
     Raise(err::kPermissionDenied, source, ForeignText(path, *owner));
 }
 
-std::vector<std::string> RemoveAbandonedTemporaries(const std::string& folder) {
-  return fileio::RemoveStaleTemporaries(folder);
+std::vector<std::string> RemoveAbandonedTemporaries(const std::string& folder, Sweep when) {
+  return when == Sweep::Always ? fileio::RemoveStaleTemporaries(folder) : fileio::SweepStaleTemporaries(folder);
 }
 
 bool RemoveAbandonedLockFile(const std::string& path) {

@@ -144,8 +144,12 @@ bool RemoveUnderFreeLock(const std::string& lockFile, const std::string& file);
 
 // Removes the temporary files (".<file>.XXXXXX") of this user that writers
 // stopped half-way (killed) left in `folder`: never one whose writer still
-// holds its lock. The paths removed.
-std::vector<std::string> RemoveAbandonedTemporaries(const std::string& folder);
+// holds its lock. The paths removed. A folder is swept by the first write
+// into it of each process anyway; FirstInProcess sweeps only one that no
+// write (nor an earlier call) of this process has swept yet, so that a large
+// folder costs one listing per process.
+enum class Sweep { Always, FirstInProcess };
+std::vector<std::string> RemoveAbandonedTemporaries(const std::string& folder, Sweep when = Sweep::Always);
 
 // The whole content of a regular file that is no symbolic link, is owned by
 // this user (or by root) and holds at most `maxBytes`. Otherwise raises 70
