@@ -32,7 +32,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kScenario = "[service]\nok_code = DISP_OK\n";
-const IniChanges kDeleteExchanged = {{"Asincrono/EliminarXMLPeticion", "1"}, {"Asincrono/EliminarXMLRespuesta", "1"}};
+// A wait no executor here outlasts, however busy the machine.
+const IniChanges kKeepExchanged = {{"Asincrono/PeticionTimeOut", "600"}};
+const IniChanges kDeleteExchanged = {{"Asincrono/PeticionTimeOut", "600"},
+                                     {"Asincrono/EliminarXMLPeticion", "1"},
+                                     {"Asincrono/EliminarXMLRespuesta", "1"}};
 const std::string kCaller = VELMORA_BUILD_DIR "/tests/road/road_caller";
 
 // A shared lock on the settings for the life of the object (see above).
@@ -102,7 +106,7 @@ class Leftovers : public testing::TestWithParam<Killed> {};
 
 TEST_P(Leftovers, GoWhenTheNextFacadeStartsWithALineEach) {
   const Killed& row = GetParam();
-  RoadApp road(kScenario, row.settingsDelete ? kDeleteExchanged : IniChanges{});
+  RoadApp road(kScenario, row.settingsDelete ? kDeleteExchanged : kKeepExchanged);
   CountersHeld counters(road / "Interface.ini");
   const pid_t caller = StartCaller(road, "K1");
   ASSERT_GT(caller, 0);

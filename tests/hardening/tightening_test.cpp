@@ -52,7 +52,8 @@ int KeepHandlesThenWrite(const RoadApp& road, const std::string& evilWsdl, int o
 
 TEST(TighteningByReplacement, HandlesOpenedWhileOpenToOthersReachNothingTheSystemReads) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to become two accounts";
-  RoadApp road(kScenario);
+  // A wait no executor here outlasts, however busy the machine.
+  RoadApp road(kScenario, {{"Asincrono/PeticionTimeOut", "600"}});
   testsupport::TestServiceProcess evil(kScenario);
   fs::create_directories(road / "Auditoria");
   testsupport::WriteFile(road / "Auditoria/audit.log", "[OLD]\r\nRESPUESTA_GENERADA=srv\r\n");
