@@ -66,8 +66,16 @@ void KeepSettingsToOwner() {
   const QString file = SettingsFile();
   // The file holds the service password: found open to others, it is
   // closed to its owner, and the user is told, as the modules log theirs.
-  if (platform::MakeOwnerOnly(file.toStdString()) == platform::OwnerOnly::Tightened)
-    qInfo("Dorvale: permisos abiertos a otros usuarios, restringidos al propietario: %s", qUtf8Printable(file));
+  switch (platform::MakeOwnerOnly(file.toStdString())) {
+    case platform::OwnerOnly::Tightened:
+      qInfo("Dorvale: permisos abiertos a otros usuarios, restringidos al propietario: %s", qUtf8Printable(file));
+      break;
+    case platform::OwnerOnly::TightenedInPlace:
+      qInfo("Dorvale: %s%s", platform::kTightenedInPlaceText, qUtf8Printable(file));
+      break;
+    case platform::OwnerOnly::Already:
+    case platform::OwnerOnly::Refused: break;
+  }
 }
 
 QString ReadSetting(const QString& key) { return LeerIni(SettingsFile(), QStringLiteral("Datos"), key); }

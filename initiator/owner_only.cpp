@@ -11,6 +11,9 @@ platform::OwnerOnly KeepOwnerOnly(const std::string& path) {
     case platform::OwnerOnly::Tightened:
       common::objLog().Writeln("CInitiator: permisos abiertos a otros usuarios, restringidos al propietario: " + path);
       break;
+    case platform::OwnerOnly::TightenedInPlace:
+      common::objLog().Writeln(std::string("CInitiator: ") + platform::kTightenedInPlaceText + path);
+      break;
     case platform::OwnerOnly::Refused:
       if (platform::IsSymbolicLink(path))
         common::objLog().Writeln("CInitiator: " + path + " es un enlace simbólico: no se escribe en él");

@@ -111,6 +111,7 @@ void CInterface::Exchange(const char* procedure, const std::string& id, bool bat
     else answer.FromXMLFile(choice.file);  // an unreadable file leaves its errors, not a failure
   };
 
+  files.RefuseForeignEntries(objAuditor().OutputFileName(), procedure);
   // Another exchange of this identifier (another caller, or the executor of
   // an earlier request still running) owns its files and its audit record
   // until it is done: wait for it, and never touch them meanwhile.

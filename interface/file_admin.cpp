@@ -1,12 +1,16 @@
 #include "interface/file_admin.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "common/handler.h"
 #include "common/log.h"
 #include "common/routines.h"
 #include "interface/config.h"
+#include "interface/exchange.h"
 #include "interface/identifier.h"
 #include "platform/files.h"
 #include "platform/module.h"
@@ -43,25 +47,52 @@ bool Handled(const char* logName, Body&& body) {
 // Exchange folders hold identifiers and answers: their owner's alone.
 constexpr mode_t kFolderMode = 0700;
 
+// Another user's entry is never used, nor changed: only said.
+void LogForeign(const std::string& logName, const std::string& path, uid_t owner) {
+  common::objLog().Writeln(logName + ": " + path + " pertenece al usuario " + std::to_string(owner) + ": no se usa");
+}
+
 // Leaves a file or folder of the app folder to its owner, saying so in the
 // message log when it had to be tightened or could not be.
-void KeepToOwner(const std::string& logName, const std::string& path) {
-  switch (platform::MakeOwnerOnly(path)) {
+void KeepToOwner(const std::string& logName, const std::string& path,
+                 platform::Content content = platform::Content::Kept) {
+  switch (platform::MakeOwnerOnly(path, content)) {
     case platform::OwnerOnly::Already: break;
     case platform::OwnerOnly::Tightened:
       common::objLog().Writeln(logName + ": permisos abiertos a otros usuarios, restringidos al propietario: " + path);
       break;
+    case platform::OwnerOnly::TightenedInPlace:
+      common::objLog().Writeln(logName + ": " + platform::kTightenedInPlaceText + path);
+      break;
     case platform::OwnerOnly::Refused:
-      common::objLog().Writeln(logName + ": no se pueden restringir los permisos al propietario: " + path);
+      if (const std::optional<uid_t> owner = platform::ForeignOwner(path)) LogForeign(logName, path, *owner);
+      else common::objLog().Writeln(logName + ": no se pueden restringir los permisos al propietario: " + path);
       break;
   }
 }
 
-void KeepToOwnerIfThere(const std::string& logName, const std::string& path) {
+void KeepToOwnerIfThere(const std::string& logName, const std::string& path,
+                        platform::Content content = platform::Content::Kept) {
   common::IgnoreErrors([&] {
     if (platform::FileExists(path) || platform::FolderExists(path) || platform::IsSymbolicLink(path))
-      KeepToOwner(logName, path);
+      KeepToOwner(logName, path, content);
   });
+}
+
+// An app folder others can write lets them put entries in it, or replace the
+// modules: one of this user's is closed to their writes, as regsvr closes the
+// registry's folder; anyone's is reported.
+void CloseAppFolder(const std::string& logName) {
+  const std::string folder = platform::ModuleFolder();
+  unsigned mode = 0;
+  const platform::OwnerOnly outcome = platform::CloseToOtherWriters(folder, &mode);
+  if (outcome == platform::OwnerOnly::Already) return;
+  char octal[8];
+  std::snprintf(octal, sizeof octal, "%04o", mode);
+  const std::string said = logName + ": la carpeta " + folder + " la pueden modificar otros usuarios (permisos " + octal + ")";
+  common::objLog().Writeln(said + (outcome == platform::OwnerOnly::Tightened
+                                       ? ": se cierra a los demás usuarios"
+                                       : ": no es del usuario, no se puede cerrar"));
 }
 
 bool MakeFolder(const char* logName, const char* name) {
@@ -73,6 +104,8 @@ bool MakeFolder(const char* logName, const char* name) {
       common::objLog().Writeln(std::string(logName) + ": se elimina el enlace simbólico " + path);
       platform::Kill(path);
     }
+    // Another user's folder here would hand it every file written into it.
+    platform::RefuseForeign(path, logName);
     if (!platform::FolderExists(path)) {
       try {
         platform::MkDir(path, kFolderMode);
@@ -258,27 +291,102 @@ bool CFileAdmin::MoveToDelayed(const std::string& strFolder, const std::string& 
 void CFileAdmin::DeleteLogFileIfExcededSize() {
   common::IgnoreErrors([] {
     std::string path = Base() + Title() + ".log";
+    if (platform::ForeignOwner(path)) return;
     if (platform::FileLen(path) >= objConfig().TamanioMaximoLog()) DeleteFile(path);
-  });
-  // Every facade and sender comes by here: files made before they were
-  // owner-only (or opened up since) are tightened.
-  common::IgnoreErrors([] {
-    for (const char* extension : {".ini", ".log", ".txt"}) {
-      const std::string path = Base() + Title() + extension;
-      if (platform::FileExists(path) || platform::IsSymbolicLink(path))
-        KeepToOwner("CFileAdmin.DeleteLogFileIfExcededSize", path);
-    }
   });
 }
 
-// Folders and audit files made before they were owner-only, or opened up
-// since, are closed before anything is written into them, not only when
-// they are made.
-void CFileAdmin::KeepExchangeFilesToOwner(const std::string& auditFile) {
-  constexpr const char* kLogName = "CFileAdmin.KeepExchangeFilesToOwner";
-  for (const char* folder : {kSended, kReceived, kDelayed, kAuditor}) KeepToOwnerIfThere(kLogName, Base() + folder);
-  KeepToOwnerIfThere(kLogName, auditFile);
-  KeepToOwnerIfThere(kLogName, platform::SectionIndexFile(auditFile));
+namespace {
+
+// The logs of the module that shares this folder.
+constexpr const char* kInitiatorLogs[] = {"Initiator.log", "Initiator.txt"};
+
+// The entries of the app folder a facade or sender uses.
+std::vector<std::string> UsedEntries(const std::string& auditFile) {
+  std::vector<std::string> entries;
+  for (const char* extension : {".ini", ".log", ".txt"}) entries.push_back(Base() + Title() + extension);
+  for (const char* folder : {kSended, kReceived, kDelayed, kAuditor}) entries.push_back(Base() + folder);
+  if (!auditFile.empty()) {
+    entries.push_back(auditFile);
+    entries.push_back(platform::SectionIndexFile(auditFile));
+  }
+  return entries;
+}
+
+}  // namespace
+
+// Files made before they were owner-only, or opened up since, are closed
+// before anything is written into them, not only when they are made.
+void CFileAdmin::KeepAppFolderToOwner(const std::string& auditFile) {
+  const std::string logName = "CFileAdmin.KeepAppFolderToOwner";
+  common::IgnoreErrors([&] { CloseAppFolder(logName); });
+  std::vector<std::string> entries = UsedEntries(auditFile);
+  for (const char* log : kInitiatorLogs) entries.push_back(Base() + log);
+  const std::string index = auditFile.empty() ? std::string() : platform::SectionIndexFile(auditFile);
+  for (const std::string& path : entries)
+    // What the index says is only believed once no one else could have
+    // written it: its next writer rebuilds it from the audit file.
+    KeepToOwnerIfThere(logName, path, path == index ? platform::Content::Dropped : platform::Content::Kept);
+}
+
+void CFileAdmin::RefuseForeignEntries(const std::string& auditFile, const std::string& source) {
+  for (const std::string& path : UsedEntries(auditFile)) platform::RefuseForeign(path, source);
+}
+
+namespace {
+
+constexpr std::string_view kLockSuffix = ".lock";
+
+// ".<identifier>.lock", an exchange's lock file: the identifier, else "".
+std::string LockedIdentifier(const std::string& name) {
+  if (name.size() <= 1 + kLockSuffix.size() || name.front() != '.' || !name.ends_with(kLockSuffix)) return {};
+  std::string id = name.substr(1, name.size() - 1 - kLockSuffix.size());
+  return IsValidIdentifier(id) ? id : std::string();
+}
+
+// The exchanged files of `folder` whose identifier no live exchange holds.
+void RemoveOrphans(const char* folder, const std::string& what, std::vector<std::string>& removed) {
+  const std::string place = Base() + folder;
+  if (!platform::FolderExists(place) || platform::ForeignOwner(place)) return;
+  for (const std::string& name : platform::FolderEntries(place)) {
+    if (!name.ends_with(".xml")) continue;
+    const std::string id = name.substr(0, name.size() - 4);
+    if (!IsValidIdentifier(id)) continue;
+    const std::string path = place + "/" + name;
+    // Under the identifier's lock: no exchange of it can begin meanwhile.
+    if (platform::RemoveUnderFreeLock(ExchangeLockFile(id), path)) removed.push_back(what + path);
+  }
+}
+
+}  // namespace
+
+void CFileAdmin::RemoveLeftovers(Side side) {
+  const std::string logName = "CFileAdmin.RemoveLeftovers";
+  std::vector<std::string> removed;
+  common::IgnoreErrors([&] {
+    // Temporary files first, before any write of this process would sweep
+    // them without a word.
+    auto sweep = [&](const std::string& folder, platform::Sweep when) {
+      if (platform::ForeignOwner(folder)) return;
+      for (const std::string& path : platform::RemoveAbandonedTemporaries(folder, when))
+        removed.push_back("se elimina el archivo temporal abandonado " + path);
+    };
+    for (const std::string& folder : {Base(), Base() + kAuditor}) sweep(folder, platform::Sweep::Always);
+    const std::vector<const char*> written =
+        side == Side::Facade ? std::vector<const char*>{kSended} : std::vector<const char*>{kReceived, kDelayed};
+    for (const char* folder : written) sweep(Base() + folder, platform::Sweep::FirstInProcess);
+    const std::string auditor = Base() + kAuditor;
+    if (!platform::FolderExists(auditor) || platform::ForeignOwner(auditor)) return;
+    for (const std::string& name : platform::FolderEntries(auditor)) {
+      const std::string path = auditor + "/" + name;
+      if (!LockedIdentifier(name).empty() && platform::RemoveAbandonedLockFile(path))
+        removed.push_back("se elimina el archivo de bloqueo abandonado " + path);
+    }
+    const CConfig& config = objConfig();
+    if (config.EliminarXMLRespuesta() != 0) RemoveOrphans(kReceived, "se elimina la respuesta huérfana ", removed);
+    if (config.EliminarXMLPeticion() != 0) RemoveOrphans(kSended, "se elimina la petición huérfana ", removed);
+  });
+  for (const std::string& line : removed) common::objLog().Writeln(logName + ": " + line);
 }
 
 }  // namespace dispensing

@@ -52,12 +52,35 @@ class CFileAdmin : public platform::Object {
   bool MoveToDelayed(const std::string& strFolder, const std::string& strFileTitle);
 
   // Deletes the message log once it has reached TamanioMaximoLog of the
-  // thread's configuration. Never reports anything.
+  // thread's configuration (never another user's). Never reports anything.
   void DeleteLogFileIfExcededSize();
-  // Leaves every exchange folder, `auditFile` and its index to their owner,
-  // saying so in the message log when they were open to others. Never
-  // reports anything.
-  void KeepExchangeFilesToOwner(const std::string& auditFile);
+
+  // What a facade or sender does as it starts, never reporting a failure:
+  //
+  // Leaves the app folder's settings, logs, exchange folders, `auditFile`
+  // and its index to their owner (platform::MakeOwnerOnly: a file open to
+  // others is replaced, the index by an empty one that its next writer
+  // rebuilds), and takes write away from others on an app folder of this
+  // user that others can write, saying so in the message log, which also
+  // names every entry of another user found ("pertenece al usuario N").
+  void KeepAppFolderToOwner(const std::string& auditFile);
+  // Removes, with a line in the message log each, what killed processes left
+  // behind: temporary files of stopped writers, lock files of exchanges
+  // nobody holds any more, and, where the settings delete exchanged files,
+  // the answers (EliminarXMLRespuesta) and requests (EliminarXMLPeticion) of
+  // identifiers no live exchange holds. The app folder and Auditoria/ are
+  // swept at every start; of the exchange folders, those that `side` writes
+  // into (the facade's Enviados/, the sender's Recibidos/ and Retrasados/),
+  // which may hold every exchange ever made, once per process. Static, so
+  // that no trace line of an object of its own comes first: a write into a
+  // folder that this process has not yet swept would sweep it without a word.
+  enum class Side { Facade, Sender };
+  static void RemoveLeftovers(Side side);
+
+  // Raises 70 from `source`, naming the entry and its owner, when the
+  // settings, a log, an exchange folder, `auditFile` or its index belongs to
+  // another user: what another user put there is never used.
+  void RefuseForeignEntries(const std::string& auditFile, const std::string& source);
 
   // Every member taking an identifier or file title refuses one that fails
   // IsValidIdentifier: result False, no file touched, nothing logged.

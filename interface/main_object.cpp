@@ -7,9 +7,16 @@
 #include "interface/auditor.h"
 #include "interface/config.h"
 #include "interface/file_admin.h"
+#include "platform/files.h"
 #include "platform/module.h"
 
 namespace dispensing {
+namespace {
+
+// The class of the sender, the executor's side of an exchange.
+constexpr const char* kSenderClass = "CExecutor";
+
+}  // namespace
 
 MainObject::MainObject(std::string className) : className_(std::move(className)) {}
 
@@ -44,6 +51,8 @@ void MainObject::Initialize() {
   common::StandardHandler(linePrefix + procedure, [&] {
     CConfig& config = objConfig();
     config.SetIniFile(state_.iniFile);
+    // Settings another user wrote would send the user's key wherever they say.
+    platform::RefuseForeign(state_.iniFile, procedure);
     if (!config.LoadIni()) common::RaiseSystemError(common::kErrIniNotLoaded, procedure);
 
     CFileAdmin().DeleteLogFileIfExcededSize();
@@ -53,10 +62,12 @@ void MainObject::Initialize() {
     state_.opciones |= config.GuardarPeticionSOAP();
     log.SetOptions(config.GenerarLog() == 1 ? 3 : 0);
     trace.SetOptions(config.GenerarTrace() == 1 ? 1 : 0);
+    // What killed processes left behind goes before this one writes anything.
+    CFileAdmin::RemoveLeftovers(className_ == kSenderClass ? CFileAdmin::Side::Sender : CFileAdmin::Side::Facade);
     state_.enabled = true;
     objAuditor().SetEnable(config.Auditar());
     objAuditor().SetDiaryStore(config.ArchivoDiario() != 0);
-    CFileAdmin().KeepExchangeFilesToOwner(objAuditor().OutputFileName());
+    CFileAdmin().KeepAppFolderToOwner(objAuditor().OutputFileName());
     log.Writeln(linePrefix + "Se cargó correctamente la configuración del archivo " + state_.iniFile);
   });
   trace.Trace(false, procedure);

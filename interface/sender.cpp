@@ -113,6 +113,7 @@ bool CExecutor::Send(const std::string& id, bool batch) {
         if (!IsValidIdentifier(id)) common::RaiseSystemError(common::kErrNoPrescriptionId, procedure);
 
         CFileAdmin files;
+        files.RefuseForeignEntries(objAuditor().OutputFileName(), procedure);
         platform::xml::Document request;
         if (batch) {
           common::objLog().Writeln(procedure + " SendedPath : " + files.GetSendedPath());

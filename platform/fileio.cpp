@@ -135,33 +135,64 @@ bool IsTemporaryName(std::string_view name) {
 }
 
 // Removes the temporary file `name` of the folder open on `dir` when no
-// writer holds its lock any more.
-void RemoveIfAbandoned(int dir, const char* name) {
+// writer holds its lock any more; true when it went. Another user's file is
+// never touched.
+bool RemoveIfAbandoned(int dir, const char* name) {
   UniqueFd fd(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat held {}, named {};
-  if (!fd || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return;
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;  // its writer is at work
+  if (!fd || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return false;
+  if (held.st_uid != ::geteuid() && held.st_uid != 0) return false;
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;  // its writer is at work
   // Still the file we locked: a writer that has just renamed it into place
   // took the name away with it.
-  if (::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
-      named.st_dev == held.st_dev)
-    ::unlinkat(dir, name, 0);
+  return ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
+         named.st_dev == held.st_dev && ::unlinkat(dir, name, 0) == 0;
+}
+
+// The folders whose temporary files this process has already swept.
+bool MarkSwept(const std::string& folder) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  std::lock_guard<std::mutex> lock(mutex);
+  return swept.insert(folder).second;
+}
+
+std::string WithoutTrailingSlashes(const std::string& folder) {
+  const auto end = folder.find_last_not_of('/');
+  return end == std::string::npos ? folder.substr(0, 1) : folder.substr(0, end + 1);
 }
 
 }  // namespace
 
-void SweepStaleTemporaries(const std::string& folder) {
-  static std::mutex mutex;
-  static std::set<std::string> swept;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!swept.insert(folder).second) return;
-  }
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
+std::vector<std::string> SweepStaleTemporaries(const std::string& folder) {
+  if (!MarkSwept(WithoutTrailingSlashes(folder))) return {};
+  return RemoveStaleTemporaries(folder);
+}
+
+std::vector<std::string> RemoveStaleTemporaries(const std::string& folder) {
+  const std::string place = WithoutTrailingSlashes(folder);
+  (void)MarkSwept(place);
+  std::vector<std::string> removed;
+  DIR* dir = ::opendir(place.c_str());
+  if (dir == nullptr) return removed;
   while (dirent* entry = ::readdir(dir))
-    if (IsTemporaryName(entry->d_name)) RemoveIfAbandoned(::dirfd(dir), entry->d_name);
+    if (IsTemporaryName(entry->d_name) && RemoveIfAbandoned(::dirfd(dir), entry->d_name))
+      removed.push_back(FolderPrefix(place) + entry->d_name);
   ::closedir(dir);
+  return removed;
+}
+
+int CopyAll(int from, int to) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n == 0) return 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (int e = WriteAll(to, std::string_view(buffer, static_cast<std::size_t>(n)))) return e;
+  }
 }
 
 namespace {

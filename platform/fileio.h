@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::fileio {
 
@@ -87,9 +88,16 @@ int CreateTemporary(const std::string& path, mode_t mode, UniqueFd& fd, std::str
 std::string ProcFdPath(int fd);
 
 // Removes the temporary files (".<file>.XXXXXX") that writers stopped
-// half-way left in `folder`: those whose lock no live writer holds. The first
-// call per folder and process only, so it costs one listing.
-void SweepStaleTemporaries(const std::string& folder);
+// half-way left in `folder`: those of this user (or root) whose lock no live
+// writer holds. The first call per folder and process only, so it costs one
+// listing. The paths of the files removed.
+std::vector<std::string> SweepStaleTemporaries(const std::string& folder);
+// The same at every call (a later SweepStaleTemporaries of the folder in
+// this process does nothing).
+std::vector<std::string> RemoveStaleTemporaries(const std::string& folder);
+
+// Copies what is left to read of `from` to the end of `to`.
+int CopyAll(int from, int to);
 
 // The two halves of a replacement, for writers that stream. BeginReplacement
 // opens a file without a name in the folder of `path` (where /proc cannot

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "platform/error.h"
+#include "platform/file_lock.h"
 #include "platform/fileio.h"
 
 namespace platform {
@@ -151,14 +152,110 @@ DescriptorKind KindOfDescriptor(int fd) {
   return S_ISFIFO(st.st_mode) ? DescriptorKind::Pipe : DescriptorKind::Other;
 }
 
-OwnerOnly MakeOwnerOnly(const std::string& path) {
+namespace {
+
+constexpr mode_t kOthersReadWrite = S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+
+bool TrustedOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
+
+std::string ForeignText(const std::string& path, uid_t owner) {
+  return ErrorText(err::kPermissionDenied) + ": " + path + " pertenece al usuario " + std::to_string(owner);
+}
+
+// The regular file at `path` opened without following a link and locked
+// exclusively, as its writers lock it; one replaced while we waited is let
+// go and the new one taken. Never waits on a pipe.
+UniqueFd OpenRegularLocked(const std::string& path) {
+  for (;;) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UniqueFd();
+    if (fileio::Lock(fd.get(), LOCK_EX) != 0) return UniqueFd();
+    if (fileio::StillNames(path, fd.get())) return fd;
+  }
+}
+
+// Puts a new file nobody else can read or write in place of the file of this
+// user at `path`, while holding the old one's lock.
+OwnerOnly ReplaceOwnerOnly(const std::string& path, Content content) {
+  UniqueFd held = OpenRegularLocked(path);
+  struct stat st {};
+  if (!held || ::fstat(held.get(), &st) != 0 || st.st_uid != ::geteuid()) return OwnerOnly::Refused;
+  if ((st.st_mode & kOthersReadWrite) == 0) return OwnerOnly::Already;  // replaced meanwhile
+  const mode_t mode = st.st_mode & 07777 & ~kOthersReadWrite;
+  UniqueFd fresh;
+  std::string tempPath;
+  int e = fileio::BeginReplacement(path, mode, fresh, tempPath);
+  if (e == 0 && content == Content::Kept && (e = fileio::CopyAll(held.get(), fresh.get())) != 0)
+    fileio::AbandonReplacement(fresh, tempPath);
+  if (e == 0 && fileio::FinishReplacement(path, fresh, tempPath) == 0) return OwnerOnly::Tightened;
+  // No new file here: nobody opens this one anew, at least.
+  return ::fchmod(held.get(), mode) == 0 ? OwnerOnly::TightenedInPlace : OwnerOnly::Refused;
+}
+
+}  // namespace
+
+OwnerOnly MakeOwnerOnly(const std::string& path, Content content) {
   UniqueFd fd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
   if (!fd || ::fstat(fd.get(), &st) != 0 || S_ISLNK(st.st_mode)) return OwnerOnly::Refused;
   if (st.st_uid != ::geteuid()) return OwnerOnly::Refused;
-  const mode_t others = S_ISDIR(st.st_mode) ? mode_t{0077} : mode_t{S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH};
-  if ((st.st_mode & others) == 0) return OwnerOnly::Already;
-  return ChmodHeld(fd.get(), st.st_mode & 07777 & ~others) == 0 ? OwnerOnly::Tightened : OwnerOnly::Refused;
+  if (S_ISDIR(st.st_mode)) {
+    if ((st.st_mode & 0077) == 0) return OwnerOnly::Already;
+    return ChmodHeld(fd.get(), st.st_mode & 07700) == 0 ? OwnerOnly::Tightened : OwnerOnly::Refused;
+  }
+  if (!S_ISREG(st.st_mode)) return OwnerOnly::Refused;
+  if ((st.st_mode & kOthersReadWrite) == 0) return OwnerOnly::Already;
+  return ReplaceOwnerOnly(path, content);
+}
+
+OwnerOnly CloseToOtherWriters(const std::string& folder, unsigned* modeFound) {
+  UniqueFd fd(::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return OwnerOnly::Refused;
+  if (modeFound) *modeFound = static_cast<unsigned>(st.st_mode & 07777);
+  constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+  if ((st.st_mode & kOthersWrite) == 0) return OwnerOnly::Already;
+  if (st.st_uid != ::geteuid()) return OwnerOnly::Refused;
+  return ChmodHeld(fd.get(), st.st_mode & 07777 & ~kOthersWrite) == 0 ? OwnerOnly::Tightened : OwnerOnly::Refused;
+}
+
+std::optional<uid_t> ForeignOwner(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || TrustedOwner(st.st_uid)) return std::nullopt;
+  return st.st_uid;
+}
+
+void RefuseForeign(const std::string& path, const std::string& source) {
+  if (const std::optional<uid_t> owner = ForeignOwner(path))
+    Raise(err::kPermissionDenied, source, ForeignText(path, *owner));
+}
+
+std::vector<std::string> RemoveAbandonedTemporaries(const std::string& folder, Sweep when) {
+  return when == Sweep::Always ? fileio::RemoveStaleTemporaries(folder) : fileio::SweepStaleTemporaries(folder);
+}
+
+bool RemoveAbandonedLockFile(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !TrustedOwner(st.st_uid)) return false;
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;  // a live holder
+  return fileio::StillNames(path, fd.get()) && ::unlink(path.c_str()) == 0;
+}
+
+bool RemoveUnderFreeLock(const std::string& lockFile, const std::string& file) {
+  try {
+    UniqueFd lock = TryLockFile(lockFile);
+    if (!lock) return false;  // a live holder
+    struct stat st {};
+    const bool removable = ::lstat(file.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) &&
+                           TrustedOwner(st.st_uid);
+    const bool removed = removable && ::unlink(file.c_str()) == 0;
+    RemoveLockFile(lockFile, lock.get());
+    return removed;
+  } catch (const Error&) {
+    return false;
+  }
 }
 
 namespace {
@@ -177,8 +274,7 @@ std::string ReadBounded(const std::string& path, std::size_t maxBytes, Owner own
   if (::fstat(fd.get(), &st) != 0) RaiseErrno(errno);
   if (!S_ISREG(st.st_mode)) Raise(err::kPermissionDenied, {}, path + " no es un archivo normal");
   if (owner == Owner::Own && st.st_uid != ::geteuid() && st.st_uid != 0)
-    Raise(err::kPermissionDenied, {},
-          ErrorText(err::kPermissionDenied) + ": " + path + " pertenece al usuario " + std::to_string(st.st_uid));
+    Raise(err::kPermissionDenied, {}, ForeignText(path, st.st_uid));
   auto tooLarge = [&] {
     Raise(err::kOutOfMemory, {}, path + " supera el tamaño máximo de " + std::to_string(maxBytes) + " bytes");
   };
@@ -345,6 +441,10 @@ bool AppendToFile(const std::string& path, std::string_view bytes, mode_t modeIf
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
     if (!fd && errno == ELOOP) RaiseLink(path);
     if (fd) {
+      struct stat st {};
+      if (::fstat(fd.get(), &st) != 0) RaiseErrno(errno);
+      // Another user's file is never the log of this one: it would read every line.
+      if (!TrustedOwner(st.st_uid)) Raise(err::kPermissionDenied, {}, ForeignText(path, st.st_uid));
       if (int e = fileio::Lock(fd.get(), LOCK_EX)) RaiseErrno(e);
       // Deleted or replaced while we waited: write where readers will look.
       if (!fileio::StillNames(path, fd.get())) continue;

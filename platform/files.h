@@ -91,12 +91,65 @@ Ownership OwnershipOf(const std::string& path);
 enum class DescriptorKind { None, RegularFile, Pipe, Other };
 DescriptorKind KindOfDescriptor(int fd);
 
-// Takes read and write away from group and others (a folder loses every
-// group and other bit; a file keeps its execute bits, which hold its
-// attributes). A symbolic link, or something another user owns, is left as
-// it is and reported as Refused.
-enum class OwnerOnly { Already, Tightened, Refused };
-OwnerOnly MakeOwnerOnly(const std::string& path);
+// Leaves a file or folder of this user to this user alone. A folder loses
+// every group and other bit in place: its permissions are checked at every
+// lookup, so nobody reaches anything through it from then on. A file found
+// open to group or others is never changed in place, since a handle opened
+// while it was open would keep its access: it is replaced, under its own
+// lock (the one its writers take, so no update is lost), by a new file that
+// nobody else can read or write, keeping its execute bits (they hold its
+// attributes) and its content, or nothing for a file whose readers rebuild
+// it from another when they find it empty (Content::Dropped). What wrote
+// through an old handle then reaches only the file that was replaced. Where
+// no new file can be made (a folder the user may not write, a full disk),
+// the file's own permissions are tightened instead, as the lesser remedy,
+// and the caller is told so (TightenedInPlace): nobody opens it anew, but a
+// handle opened before keeps its access. A symbolic link or something
+// another user owns is left as it is and reported as Refused.
+enum class OwnerOnly { Already, Tightened, TightenedInPlace, Refused };
+// How the log lines of the callers say TightenedInPlace, the path following.
+inline constexpr const char* kTightenedInPlaceText =
+    "permisos abiertos a otros usuarios, restringidos en el mismo archivo, que no se pudo sustituir "
+    "(quien ya lo tenía abierto conserva el acceso): ";
+enum class Content { Kept, Dropped };
+OwnerOnly MakeOwnerOnly(const std::string& path, Content content = Content::Kept);
+
+// Takes write away from group and others on a folder of this user, keeping
+// their read and search: nobody else can add, remove or replace what it
+// holds. Already when nobody else could write it, Refused when others can
+// and it is not this user's folder to close (or a link). `modeFound`, when
+// given, receives the folder's permissions as they were.
+OwnerOnly CloseToOtherWriters(const std::string& folder, unsigned* modeFound = nullptr);
+
+// The owner of what lies at `path` itself (a link is not followed) when it is
+// neither this user nor root: what the system never uses in its own folders.
+// nullopt when nothing is there or it is this user's or root's.
+std::optional<uid_t> ForeignOwner(const std::string& path);
+// Raises 70 with `source`, naming `path` and its owner ("<text of 70>: <path>
+// pertenece al usuario N"), when ForeignOwner finds one.
+void RefuseForeign(const std::string& path, const std::string& source = {});
+
+// Removes the lock file `path` (see file_lock.h) of this user or root when
+// nobody holds its lock: its last holder was killed before it could remove
+// it. A taker that opened it meanwhile finds it removed and takes a new one.
+// True when it went. Never raises.
+bool RemoveAbandonedLockFile(const std::string& path);
+
+// Takes the lock of `lockFile` without waiting, as a taker of it does, and,
+// holding it, removes `file` (a regular file of this user or root; a link
+// itself), then lets the lock go and removes the lock file. Nothing is
+// touched while another holder has the lock. True when `file` went. Never
+// raises.
+bool RemoveUnderFreeLock(const std::string& lockFile, const std::string& file);
+
+// Removes the temporary files (".<file>.XXXXXX") of this user that writers
+// stopped half-way (killed) left in `folder`: never one whose writer still
+// holds its lock. The paths removed. A folder is swept by the first write
+// into it of each process anyway; FirstInProcess sweeps only one that no
+// write (nor an earlier call) of this process has swept yet, so that a large
+// folder costs one listing per process.
+enum class Sweep { Always, FirstInProcess };
+std::vector<std::string> RemoveAbandonedTemporaries(const std::string& folder, Sweep when = Sweep::Always);
 
 // The whole content of a regular file that is no symbolic link, is owned by
 // this user (or by root) and holds at most `maxBytes`. Otherwise raises 70
@@ -116,7 +169,8 @@ std::string ReadRegularFile(const std::string& path, std::size_t maxBytes);
 std::optional<std::string> ReadTrustedFile(const std::string& path, std::size_t maxBytes);
 
 // Appends `bytes` in one locked write, so lines of several processes never
-// interleave. When the file does not exist it is created with exactly
+// interleave. A file that neither this user nor root owns is never written:
+// it raises 70. When the file does not exist it is created with exactly
 // `modeIfNew` holding `headerIfNew` followed by `bytes`, made complete before
 // it appears: of several racing writers exactly one creates it, and every
 // other line lands after the header. Returns whether this call created it.
