@@ -1,6 +1,5 @@
 #include "common/log.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "platform/convert.h"

@@ -40,7 +40,6 @@ class CLog : public platform::Object {
   // The size at which the file is deleted: a line that finds it this long
   // or longer starts it anew, banner first. None (the default): no limit.
   void SetSizeLimit(std::optional<std::int64_t> bytes) { sizeLimit_ = bytes; }
-  std::optional<std::int64_t> SizeLimit() const { return sizeLimit_; }
 
  private:
   void Write(std::string_view line, const std::string& datePrefix);
