@@ -36,6 +36,40 @@ std::string EscapeControls(std::string_view text) {
 
 std::string DatePrefix() { return platform::FormatDate(platform::Now(), "yyyy/mm/dd hh:nn:ss "); }
 
+std::string Abridged(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return std::string(text);
+  std::size_t cut = bytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // a continuation byte
+  return std::string(text.substr(0, cut)) + " ... (" + std::to_string(text.size() - cut) + " bytes más)";
+}
+
+LogAllowance::LogAllowance(std::string procedure, std::size_t bytes)
+    : procedure_(std::move(procedure)), bytes_(bytes), left_(bytes) {}
+
+LogAllowance::~LogAllowance() {
+  if (leftOut_ == 0) return;
+  try {
+    objLog().Writeln(procedure_ + ":no se registran otras " + std::to_string(leftOut_) +
+                     " líneas de esta respuesta (el registro de una respuesta no pasa de " +
+                     std::to_string(bytes_) + " bytes)");
+  } catch (...) {
+  }
+}
+
+void LogAllowance::Writeln(std::string_view text) {
+  // What a line takes in the file: escaped, after its date, with its line end.
+  constexpr std::size_t kFrame = 22;
+  if (left_ <= kFrame) {
+    left_ = 0;
+    ++leftOut_;
+    return;
+  }
+  const std::size_t room = left_ - kFrame;
+  const std::string escaped = EscapeControls(text);
+  left_ = escaped.size() > room ? 0 : room - escaped.size();  // an abridged line ends the allowance
+  objLog().Writeln(Abridged(escaped, room));
+}
+
 const platform::ClassInfo& CLog::Class() const {
   static const auto info = platform::ClassInfo::Of<CLog>("CLog")
                                .Method("Writeln", &CLog::Writeln)
@@ -59,7 +93,8 @@ void CLog::Write(std::string_view line, const std::string& datePrefix) {
   // file appears with its banner already in it, whoever else is writing.
   try {
     if ((options_ & lfgToFile) == 0 || fileName_.empty()) return;
-    platform::AppendToFile(fileName_, std::string(line) + std::string(kCrLf), creationMode_, Banner(datePrefix));
+    platform::AppendToFile(fileName_, std::string(line) + std::string(kCrLf), creationMode_, Banner(datePrefix),
+                           sizeLimit_);
   } catch (...) {
   }
 }

@@ -37,6 +37,9 @@ class CLog : public platform::Object {
   // Permissions of a log file this log creates: owner-only unless told
   // otherwise, since lines may carry card numbers and identifiers.
   void SetCreationMode(unsigned mode) { creationMode_ = mode; }
+  // The size at which the file is deleted: a line that finds it this long
+  // or longer starts it anew, banner first. None (the default): no limit.
+  void SetSizeLimit(std::optional<std::int64_t> bytes) { sizeLimit_ = bytes; }
 
  private:
   void Write(std::string_view line, const std::string& datePrefix);
@@ -47,6 +50,7 @@ class CLog : public platform::Object {
   std::int32_t options_ = 0;
   std::string header_;
   unsigned creationMode_ = 0600;
+  std::optional<std::int64_t> sizeLimit_;
 };
 
 // `text` with every control character written as an escape (\r, \n, \t,
@@ -56,6 +60,35 @@ std::string EscapeControls(std::string_view text);
 
 // "yyyy/mm/dd hh:mm:ss " of now.
 std::string DatePrefix();
+
+// What one answer may add to the message log, whatever its size.
+inline constexpr std::size_t kAnswerLogBytes = std::size_t{64} << 10;
+
+// `text` cut to its first `bytes` bytes (never inside a UTF-8 character),
+// followed by how many were left out; the text itself when it is shorter.
+std::string Abridged(std::string_view text, std::size_t bytes);
+
+// The lines that reading one answer writes into the thread's message log, up
+// to `bytes` in all as they stand in the file (escaped, dated, with their
+// line ends): a line that does not fit what is left is abridged, and the
+// lines after it are only counted; when the allowance goes out of scope
+// one line under `procedure` says how many were left out. An answer of any
+// size so adds a bounded number of bytes to the log.
+class LogAllowance {
+ public:
+  explicit LogAllowance(std::string procedure, std::size_t bytes = kAnswerLogBytes);
+  ~LogAllowance();
+  LogAllowance(const LogAllowance&) = delete;
+  LogAllowance& operator=(const LogAllowance&) = delete;
+
+  void Writeln(std::string_view text);
+
+ private:
+  std::string procedure_;
+  std::size_t bytes_;
+  std::size_t left_;
+  std::size_t leftOut_ = 0;
+};
 
 // The thread's logs in this module, created on first use.
 CLog& objLog();

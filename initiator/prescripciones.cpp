@@ -2,6 +2,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "common/handler.h"
 #include "common/log.h"
@@ -51,12 +52,15 @@ std::int16_t NumberField(const std::string& value, std::string_view whenEmpty) {
 
 constexpr const char* kResolve = "CPrescripciones.RecuperarValorNodo";
 
-// What an array, an item or a value stands for. One that points nowhere is
-// lost with error 5 registered (a null node), and the parse goes on; one past
-// the answer's budget ends the parse.
+// Ends a parse whose error is already registered.
+struct AnswerRefused {};
+
+// What an array, an item or a value stands for. One that points nowhere
+// fails the whole answer, its error 5 registered under the routine that
+// follows references; one past the answer's budget fails it with 7.
 platform::xml::Node Follow(const platform::xml::Node& node, const ReferenceTable& table) {
   platform::xml::Node target;
-  if (!common::StandardHandler(kResolve, [&] { target = table.Follow(node); })) return {};
+  if (!common::StandardHandler(kResolve, [&] { target = table.Follow(node); })) throw AnswerRefused{};
   if (!(target == node)) table.Charge(target);
   return target;
 }
@@ -95,34 +99,46 @@ bool CPrescripciones::RequiredFields() { return false; }
 
 bool CPrescripciones::FromXML(const platform::xml::NodeList& nodes) {
   common::objTrace().Trace(true, kFromXML);
+  // The prescriptions are kept only once the whole answer has been read and
+  // reports no error: a query that fails returns none.
+  std::vector<std::shared_ptr<CPrescripcion>> read;
+  bool refused = false;
   bool ok = common::StandardHandler(kFromXML, [&] {
     common::objLog().Writeln(std::string(kFromXML) + ":Cargando propiedades de clase a partir de un objeto NodeList");
     platform::xml::Node first = nodes.item(0);
     if (!first) platform::Raise(platform::err::kObjectVariableNotSet);  // no node, hence no document
     const ReferenceTable table(first.ownerDocument());
-    for (platform::xml::Node node : nodes) {
-      if (node.isNamed("CODIGOERROR")) {
-        const std::string code = ValueOf(node, table);
-        codigoError_ = code.empty() ? 0 : RecuperarCodigo(code);
-        common::objLog().Writeln(std::string(kFromXML) + ": ERRROR: " + std::to_string(codigoError_) + " " + code);
-      } else if (node.isNamed("MENSAJEERROR")) {
-        // The undefined-code text wins only when the code came first.
-        descripcionError_ = codigoError_ == kUndefinedCode ? std::string(kUndefinedErrorText)
-                                                           : std::string(common::TrimBlanks(ValueOf(node, table)));
-      } else if (node.isNamed("PRESCRIPCIONES")) {
-        if (platform::xml::Node list = Follow(node, table)) ReadPrescriptions(list, table);
+    try {
+      for (platform::xml::Node node : nodes) {
+        if (node.isNamed("CODIGOERROR")) {
+          const std::string code = ValueOf(node, table);
+          codigoError_ = code.empty() ? 0 : RecuperarCodigo(code);
+          common::objLog().Writeln(std::string(kFromXML) + ": ERRROR: " + std::to_string(codigoError_) + " " + code);
+        } else if (node.isNamed("MENSAJEERROR")) {
+          // The undefined-code text wins only when the code came first.
+          descripcionError_ = codigoError_ == kUndefinedCode ? std::string(kUndefinedErrorText)
+                                                             : std::string(common::TrimBlanks(ValueOf(node, table)));
+        } else if (node.isNamed("PRESCRIPCIONES")) {
+          ReadPrescriptions(Follow(node, table), table, read);
+        }
       }
+    } catch (const AnswerRefused&) {
+      refused = true;
     }
   });
+  ok = ok && !refused;
+  if (ok && codigoError_ == 0) {
+    platform::Collection& registros = *Registros();
+    for (auto& prescription : read) registros.Add(platform::Variant(std::move(prescription)));
+  }
   common::objTrace().Trace(false, kFromXML, common::BooleanText(ok));
   return ok;
 }
 
-void CPrescripciones::ReadPrescriptions(const platform::xml::Node& list, const ReferenceTable& table) {
-  platform::Collection& registros = *Registros();
+void CPrescripciones::ReadPrescriptions(const platform::xml::Node& list, const ReferenceTable& table,
+                                        std::vector<std::shared_ptr<CPrescripcion>>& read) {
   for (const platform::xml::Node& reference : list.children()) {
     platform::xml::Node item = Follow(reference, table);
-    if (!item) continue;
     auto prescription = std::make_shared<CPrescripcion>();
     for (const platform::xml::Node& field : item.children()) {
       if (field.isNamed("IDPRESCRIPCION")) prescription->SetIDPrescripcion(RecuperarValorNodo(field, table));
@@ -136,17 +152,16 @@ void CPrescripciones::ReadPrescriptions(const platform::xml::Node& list, const R
       else if (field.isNamed("VISADO"))
         prescription->SetRequiereVisado(static_cast<RequiereVisadoEnum>(NumberField(RecuperarValorNodo(field, table), "0")));
     }
-    registros.Add(platform::Variant(std::move(prescription)));
+    read.push_back(std::move(prescription));
   }
 }
 
 std::string CPrescripciones::RecuperarValorNodo(const platform::xml::Node& node, const ReferenceTable& table) {
-  // A reference that points nowhere loses this field only: the error is
-  // registered and the value is empty, without falling back on the node's own.
   std::string value;
   if (platform::xml::Href(node).empty()) {
     value = node.nodeTypedValue();  // inline: nothing to follow
-  } else if (platform::xml::Node target = Follow(node, table)) {
+  } else {
+    const platform::xml::Node target = Follow(node, table);
     value = target.nodeTypedValue();
     if (!(target == node) && common::TrimBlanks(value).empty()) value = node.nodeTypedValue();
   }

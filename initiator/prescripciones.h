@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/xml_object.h"
 #include "platform/automation.h"
@@ -15,6 +16,7 @@
 
 namespace initiator {
 
+class CPrescripcion;
 class ReferenceTable;
 
 // The text that goes with code 9999.
@@ -34,8 +36,11 @@ class CPrescripciones : public platform::Object, public common::IObject {
   void SetDescripcionError(std::string v) { descripcionError_ = std::move(v); }
 
   // IObject. FromXML parses the answer's nodes, whose owner document is the
-  // whole answer message; False after a failure (registered and logged), with
-  // what was read so far kept. ToXML gives nothing, RequiredFields False.
+  // whole answer message; False after a failure (registered and logged): a
+  // reference that names nothing, the answer's budget spent, a field out of
+  // its range. The error code and text keep what was read; the
+  // prescriptions are added only when the whole answer was read and reports
+  // no error. ToXML gives nothing, RequiredFields False.
   platform::xml::NodeList ToXML() override;
   bool FromXML(const platform::xml::NodeList& objIXMLDOMNodeList) override;
   bool RequiredFields() override;
@@ -44,7 +49,8 @@ class CPrescripciones : public platform::Object, public common::IObject {
   std::shared_ptr<platform::xml::NodeListObject> ToXMLObject();
   bool FromXMLObject(std::shared_ptr<platform::xml::NodeListObject> list);
 
-  void ReadPrescriptions(const platform::xml::Node& list, const ReferenceTable& table);
+  void ReadPrescriptions(const platform::xml::Node& list, const ReferenceTable& table,
+                         std::vector<std::shared_ptr<CPrescripcion>>& read);
   std::string RecuperarValorNodo(const platform::xml::Node& node, const ReferenceTable& table);
   std::string ValueOf(const platform::xml::Node& node, const ReferenceTable& table);
   std::int32_t RecuperarCodigo(std::string_view text);

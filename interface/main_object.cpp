@@ -41,6 +41,7 @@ void MainObject::Initialize() {
   log.SetFileName(state_.logFile);
   log.SetHeader("Log envío/recepción mensajes con SOAP ");
   log.SetOptions(3);
+  log.SetSizeLimit(std::nullopt);
   common::CLog& trace = common::objTrace();
   trace.SetFileName(state_.traceFile);
   trace.SetHeader("Log de trazas del ");
@@ -56,6 +57,10 @@ void MainObject::Initialize() {
     if (!config.LoadIni()) common::RaiseSystemError(common::kErrIniNotLoaded, procedure);
 
     CFileAdmin().DeleteLogFileIfExcededSize();
+    // The same size rule holds for every line written from here on, so that
+    // no single operation (an answer that yields many lines) grows the log
+    // past it.
+    log.SetSizeLimit(config.TamanioMaximoLog());
     trace.Trace(true, procedure);
     state_.client = std::make_unique<platform::soap::SoapClient>();
     state_.servicio = config.Servicio();

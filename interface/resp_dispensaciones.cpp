@@ -5,6 +5,7 @@
 #include "common/routines.h"
 #include "common/xml_object.h"
 #include "interface/answer_file.h"
+#include "interface/batch_walk.h"
 #include "interface/config.h"
 #include "interface/xml_text.h"
 
@@ -65,32 +66,32 @@ bool CRespDispensaciones::IObject_FromXML(const platform::xml::NodeList& nodes) 
     const std::string firstChildren =
         std::to_string(nodes.empty() ? std::size_t{0} : nodes.item(0).childNodes().length());
     // The result code, the array, its items and their fields may each come
-    // by reference.
+    // by reference. Everything the answer is about to make is weighed before
+    // any of it is made: a refused answer has made no result.
     const platform::xml::References refs = ReferencesOf(nodes);
+    const BatchWalk walk(nodes, refs);
+    common::LogAllowance lines(Proc("IObject_FromXML"));
+    std::size_t code = 0;
     for (std::size_t i = 0; i < nodes.length(); ++i) {
       platform::xml::Node node = nodes.item(i);
-      Log("IObject_FromXML", "nombre del nodo : " + node.nodeName() + " de i = " + std::to_string(i));
+      lines.Writeln(Proc("IObject_FromXML") + ":nombre del nodo : " + node.nodeName() + " de i = " + std::to_string(i));
       if (common::UpperCase(node.nodeName()) != "RESULTRESP") continue;
-      codigoErrorDisp_ = refs.Resolve(node).text() == "0";
+      codigoErrorDisp_ = walk.Codes()[code++] == "0";
       if (codigoErrorDisp_) {
-        Log("IObject_FromXML", "CORRECTOOOOOOOOOOOO " + firstChildren);
+        lines.Writeln(Proc("IObject_FromXML") + ":CORRECTOOOOOOOOOOOO " + firstChildren);
         dispensacionRealizada_ = true;
         continue;
       }
-      Log("IObject_FromXML", "errrorrrr " + firstChildren);
-      for (platform::xml::Node answers : nodes) {
-        if (common::UpperCase(answers.nodeName()) != "RESPUESTAS") continue;
-        // The lists are walked again for each result code: every walk counts
-        // against the answer's budget, inline or by reference.
-        platform::xml::Node list = refs.Follow(answers);
-        refs.Charge(list);
-        for (platform::xml::Node item : list.childNodes()) {
+      lines.Writeln(Proc("IObject_FromXML") + ":errrorrrr " + firstChildren);
+      // Every refused code walks every result list again.
+      for (const platform::xml::Node& list : walk.Lists()) {
+        for (const platform::xml::Node& item : list.children()) {
           if (item.nodeType() != platform::xml::NodeType::Element) continue;
-          platform::xml::NodeList fields = refs.Resolve(item).childNodes();
-          Log("IObject_FromXML", "en el for  yy " + std::to_string(fields.length()));
+          platform::xml::NodeList fields = refs.Follow(item).childNodes();
+          lines.Writeln(Proc("IObject_FromXML") + ":en el for  yy " + std::to_string(fields.length()));
           // Each result starts empty: a missing field is not taken from the one before.
           CRespError working;
-          AddCopy(working.createResp(fields, &refs));
+          AddCopy(working.createResp(fields, refs, lines));
         }
       }
     }
@@ -126,7 +127,8 @@ std::string CRespDispensaciones::ToString() {
     text += common::kLineEnd;
     out = std::move(text);
   });
-  Log("ToString", "   " + out);
+  // The whole text, as far as one answer may fill the log.
+  Log("ToString", "   " + common::Abridged(common::EscapeControls(out), common::kAnswerLogBytes));
   return out;
 }
 

@@ -1,7 +1,5 @@
 #include "interface/resp_error.h"
 
-#include <optional>
-
 #include "common/log.h"
 #include "interface/answer_file.h"
 #include "interface/xml_text.h"
@@ -20,13 +18,12 @@ const platform::ClassInfo& CRespError::Class() const {
   return info;
 }
 
-CRespError& CRespError::createResp(const platform::xml::NodeList& nodes, const platform::xml::References* refs) {
-  common::objLog().Writeln("CRespError.createResp:inicio " + std::to_string(nodes.length()));
-  std::optional<platform::xml::References> own;
-  if (!refs) refs = &own.emplace(ReferencesOf(nodes));
+template <class Value, class Line>
+CRespError& CRespError::Fill(const platform::xml::NodeList& nodes, Value&& valueOf, Line&& writeln) {
+  writeln("CRespError.createResp:inicio " + std::to_string(nodes.length()));
   for (platform::xml::Node node : nodes) {
-    const std::string text = refs->Resolve(node).text();
-    common::objLog().Writeln("CRespError.createResp:objetos " + node.nodeName() + " --> " + text);
+    const std::string text = valueOf(node).text();
+    writeln("CRespError.createResp:objetos " + node.nodeName() + " --> " + text);
     const std::string name = common::UpperCase(node.nodeName());
     if (name == "CODRESP") codigo_ = text;
     else if (name == "DESCRESP") description_ = text;
@@ -34,6 +31,20 @@ CRespError& CRespError::createResp(const platform::xml::NodeList& nodes, const p
     else if (name == "TIPRESP") tipoRespuesta_ = text;
   }
   return *this;
+}
+
+CRespError& CRespError::createResp(const platform::xml::NodeList& nodes) {
+  const platform::xml::References refs = ReferencesOf(nodes);
+  return Fill(
+      nodes, [&](const platform::xml::Node& node) { return refs.Resolve(node); },
+      [](const std::string& line) { common::objLog().Writeln(line); });
+}
+
+CRespError& CRespError::createResp(const platform::xml::NodeList& nodes, const platform::xml::References& refs,
+                                   common::LogAllowance& lines) {
+  return Fill(
+      nodes, [&](const platform::xml::Node& node) { return refs.Follow(node); },
+      [&](const std::string& line) { lines.Writeln(line); });
 }
 
 std::shared_ptr<CRespError> CRespError::createRespObject(std::shared_ptr<platform::xml::NodeListObject> objNode) {

@@ -436,7 +436,7 @@ void WriteFileAtomically(const std::string& path, std::string_view content, mode
 }
 
 bool AppendToFile(const std::string& path, std::string_view bytes, mode_t modeIfNew,
-                  std::string_view headerIfNew) {
+                  std::string_view headerIfNew, std::optional<std::int64_t> restartAt) {
   for (;;) {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
     if (!fd && errno == ELOOP) RaiseLink(path);
@@ -448,6 +448,13 @@ bool AppendToFile(const std::string& path, std::string_view bytes, mode_t modeIf
       if (int e = fileio::Lock(fd.get(), LOCK_EX)) RaiseErrno(e);
       // Deleted or replaced while we waited: write where readers will look.
       if (!fileio::StillNames(path, fd.get())) continue;
+      // Checked under the lock, so that of several writers one restarts the
+      // file and the others append to the new one.
+      struct stat st {};
+      if (restartAt && ::fstat(fd.get(), &st) == 0 && st.st_size >= *restartAt) {
+        if (::unlink(path.c_str()) != 0) RaiseFor(errno, path);
+        continue;
+      }
       if (int e = fileio::WriteAll(fd.get(), bytes)) RaiseErrno(e);
       return false;
     }

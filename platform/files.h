@@ -174,8 +174,10 @@ std::optional<std::string> ReadTrustedFile(const std::string& path, std::size_t 
 // `modeIfNew` holding `headerIfNew` followed by `bytes`, made complete before
 // it appears: of several racing writers exactly one creates it, and every
 // other line lands after the header. Returns whether this call created it.
+// With `restartAt`, a file found that long or longer is deleted under the
+// lock and `bytes` start a new one, header first (a log's size rule).
 // A symbolic link at `path` is never written through: it raises 70.
 bool AppendToFile(const std::string& path, std::string_view bytes, mode_t modeIfNew = 0644,
-                  std::string_view headerIfNew = {});
+                  std::string_view headerIfNew = {}, std::optional<std::int64_t> restartAt = std::nullopt);
 
 }  // namespace platform

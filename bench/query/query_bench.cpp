@@ -3,7 +3,7 @@
 // text, inline and by multi-reference; the answer reader alone on a parsed
 // answer; and the whole query end to end — the modules created by ProgID
 // from a staged app folder, the request sent to the local test service over
-// loopback, the answer read back by name.
+// loopback, which answers from a file, the answer read back by name.
 //
 // The parse and its baseline are compared side by side in one run, their
 // repetitions interleaved (the machine is shared: compare medians):
@@ -33,14 +33,6 @@ VELMORA_PROGRAM("Initiator", 2, 2)
 namespace {
 
 constexpr int kPrescriptions = 10000;
-
-std::string Scenario(bool multiref) {
-  std::string s = std::string("[service]\nmultiref = ") + (multiref ? "yes" : "no") + "\n[patient 1111]\n";
-  for (int i = 0; i < kPrescriptions; ++i)
-    s += "prescription = " + std::to_string(20240000 + i) + ";20240307;" + std::to_string(650000 + i % 1000) +
-         ";2;0;1\n";
-  return s;
-}
 
 // An answer as the service sends it, saved once per shape.
 std::string Answer(bool multiref) {
@@ -152,9 +144,17 @@ void ParseAnswer(benchmark::State& state) {
 }
 BENCHMARK(ParseAnswer)->ArgName("multiref")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The service answers both forms from a file holding the answer above, so
+// that it does the same small work for each (read a file, send its bytes)
+// and the comparison is of what the caller does: were it to build each
+// answer as it does from a scenario, the wall time would carry its own
+// building of a larger multi-reference document, on a loaded machine a
+// swing of its own. "cpu_ms" is the caller's CPU per query.
 void QueryEndToEnd(benchmark::State& state) {
   const bool multiref = state.range(0) != 0;
-  testsupport::TestServiceProcess service(Scenario(multiref));
+  testsupport::TempFolder answers;
+  testsupport::WriteFile(answers / "answer.xml", Answer(multiref));
+  testsupport::TestServiceProcess service("[patient 1111]\nanswer_file = " + (answers / "answer.xml") + "\n");
   testsupport::TempApp app;
   testsupport::WriteFile(app / "Interface.ini", "[Configuracion]\nServicio=" + service.WsdlUrl() +
                                                     "\nEsquemaXML=\n[Proxy]\nUtilizarProxy=0\n[Initiator]\n"
@@ -163,6 +163,7 @@ void QueryEndToEnd(benchmark::State& state) {
   argument->Put("Usuario", platform::Variant("farm01"));
   argument->Put("Password", platform::Variant("s3cr3t"));
   argument->Put("TIS", platform::Variant("1111"));
+  const double cpuBefore = ThreadCpuSeconds();
   for (auto _ : state) {
     // A new query object per query, as the front end does.
     platform::ObjectRef initiator = platform::CreateObject("Initiator.CInitiator");
@@ -171,6 +172,7 @@ void QueryEndToEnd(benchmark::State& state) {
         result->Get("Registros").ToObject()->Get("Count").ToLong() != kPrescriptions)
       state.SkipWithError("query failed");
   }
+  ReportCpu(state, ThreadCpuSeconds() - cpuBefore);
   state.SetItemsProcessed(state.iterations() * kPrescriptions);
 }
 BENCHMARK(QueryEndToEnd)->ArgName("multiref")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

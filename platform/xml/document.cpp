@@ -106,7 +106,11 @@ std::string Document::xml() const {
 
 const std::string& Document::parseError() const { return state_->parseError; }
 
-Document Document::Clone() const { return Document(std::make_shared<Tree>(xmlCopyDoc(state_->tree->doc, 1))); }
+Document Document::Clone() const {
+  auto copy = std::make_shared<Tree>(xmlCopyDoc(state_->tree->doc, 1));
+  copy->sourceBytes = state_->tree->sourceBytes;
+  return Document(std::move(copy));
+}
 
 // ---- Node -------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -128,6 +129,7 @@ class Node {
   friend class NodeList;
   friend class References;
   friend std::string Href(const Node& node);
+  friend struct std::hash<Node>;
   Node(std::shared_ptr<detail::Tree> tree, void* node) : tree_(std::move(tree)), node_(node) {}
   static void* Next(void* node);
   std::shared_ptr<detail::Tree> tree_;
@@ -207,3 +209,9 @@ class NodeList {
 };
 
 }  // namespace platform::xml
+
+// Nodes as keys: equal nodes (the same node of the same tree) hash alike.
+template <>
+struct std::hash<platform::xml::Node> {
+  std::size_t operator()(const platform::xml::Node& node) const noexcept { return std::hash<void*>()(node.node_); }
+};

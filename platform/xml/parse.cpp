@@ -125,7 +125,7 @@ void EndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, cons
 constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
 
 template <typename Read>
-std::shared_ptr<Tree> ParseWith(Read read, std::string& error) {
+std::shared_ptr<Tree> ParseWith(Read read, std::size_t textBytes, std::string& error) {
   InitLibrary();
   error.clear();
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
@@ -170,7 +170,7 @@ std::shared_ptr<Tree> ParseWith(Read read, std::string& error) {
   }
   if (doc == nullptr) return nullptr;
   try {
-    return std::make_shared<Tree>(doc, std::move(walk.ids));
+    return std::make_shared<Tree>(doc, std::move(walk.ids), textBytes);
   } catch (...) {
     xmlFreeDoc(doc);
     throw;
@@ -193,7 +193,7 @@ std::shared_ptr<Tree> ParseText(std::string_view text, std::string& error) {
       [&](xmlParserCtxtPtr ctxt) {
         return xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, nullptr, kOptions);
       },
-      error);
+      text.size(), error);
 }
 
 // The file is read here, not by libxml2, so that a path is only ever a path

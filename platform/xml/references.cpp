@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/error.h"
@@ -51,34 +52,65 @@ std::string Quoted(std::string_view id) {
         "La respuesta repite el identificador de referencia " + Quoted(id) + ": no se lee");
 }
 
-[[noreturn]] void RaiseSpent(std::size_t budget) {
-  Raise(err::kOutOfMemory, kSource,
-        "La respuesta se expande por sus referencias a más de " + std::to_string(budget >> 20) +
-            " MiB de texto: no se lee");
+// "16 MiB", "64 KiB" or "70000 bytes".
+std::string SizeText(std::size_t bytes) {
+  if (bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes % (std::size_t{1} << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
 }
 
-// The size `element` would take written inline: tags and text, the tags
-// counted by name alone (a lower bound, so nothing an answer could hold
-// inline is ever refused). The walk stops once it passes `limit`.
-std::size_t InlineSize(const xmlNode* element, std::size_t limit) {
+[[noreturn]] void RaiseSpent(std::size_t budget) {
+  Raise(err::kOutOfMemory, kSource,
+        "La respuesta se expande por sus referencias a más de " + SizeText(budget) + " de texto: no se lee");
+}
+
+// The length of a text as an answer file holds it.
+std::size_t FileTextLength(const char* text) {
   std::size_t size = 0;
-  const xmlNode* n = element;
+  for (const char* p = text; *p; ++p) {
+    switch (*p) {
+      case '&': case '\r': size += 5; break;  // "&amp;", "&#13;"
+      case '<': case '>': size += 4; break;    // "&lt;", "&gt;"
+      default: ++size;
+    }
+  }
+  return size;
+}
+
+// What `start` weighs (see References::Measure), the walk stopping once the
+// inline size passes `limit`.
+References::Weight WeightOf(const xmlNode* start, std::size_t limit) {
+  References::Weight weight;
+  const xmlNode* n = start;
   while (true) {
-    if (n->type == XML_ELEMENT_NODE) size += 2 * std::strlen(reinterpret_cast<const char*>(n->name)) + 5;
-    else if (n->content && (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE))
-      size += std::strlen(reinterpret_cast<const char*>(n->content));
-    if (size > limit) return size;
+    if (n->type == XML_ELEMENT_NODE) {
+      weight.inlineBytes += 2 * std::strlen(reinterpret_cast<const char*>(n->name)) + 5;
+    } else if (n->content && (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE)) {
+      weight.inlineBytes += std::strlen(reinterpret_cast<const char*>(n->content));
+      weight.fileText += FileTextLength(reinterpret_cast<const char*>(n->content));
+    } else if (n->content) {
+      weight.inlineBytes += std::strlen(reinterpret_cast<const char*>(n->content)) + 7;  // a comment's markup
+    }
+    if (weight.inlineBytes > limit) return weight;
     if (n->type == XML_ELEMENT_NODE && n->children) {
       n = n->children;
       continue;
     }
-    while (n != element && n->next == nullptr) n = n->parent;
-    if (n == element) return size;
+    while (n != start && n->next == nullptr) n = n->parent;
+    if (n == start) return weight;
     n = n->next;
   }
 }
 
 }  // namespace
+
+std::size_t References::BudgetOf(const Document& message) {
+  const std::size_t length = message.state_->tree->sourceBytes;
+  const std::size_t expanded = length > kTextBudget / kExpansion ? kTextBudget : length * kExpansion;
+  return std::clamp(expanded, kSmallMessageBudget, kTextBudget);
+}
+
+References::References(const Document& message) : References(message, BudgetOf(message)) {}
 
 References::References(const Document& message, std::size_t budget)
     : tree_(message.state_->tree), ids_(&tree_->Ids()), budget_(budget) {
@@ -110,11 +142,17 @@ Node References::Follow(const Node& node) const {
 
 void References::Charge(const Node& element) const {
   const auto* n = static_cast<const xmlNode*>(element.node_);
-  if (!n) return;
-  const std::size_t left = budget_ - spent_;
-  const std::size_t size = InlineSize(n, left);
-  if (size > left) RaiseSpent(budget_);
-  spent_ += size;
+  if (n) ChargeBytes(WeightOf(n, left()).inlineBytes);
+}
+
+void References::ChargeBytes(std::size_t bytes) const {
+  if (bytes > left()) RaiseSpent(budget_);
+  spent_ += bytes;
+}
+
+References::Weight References::Measure(const Node& node, std::size_t limit) {
+  const auto* n = static_cast<const xmlNode*>(node.node_);
+  return n ? WeightOf(n, limit) : Weight{};
 }
 
 Node References::Resolve(const Node& node) const {

@@ -18,11 +18,16 @@ namespace platform::xml::detail {
 struct Tree {
   explicit Tree(xmlDocPtr d) : doc(d) {}
   // A parsed tree whose ids the parser's own walk has already found.
-  Tree(xmlDocPtr d, FoundIds ids) : doc(d), found_(std::move(ids)), idsFound_(true) {}
+  Tree(xmlDocPtr d, FoundIds ids, std::size_t textBytes)
+      : doc(d), sourceBytes(textBytes), found_(std::move(ids)), idsFound_(true) {}
   ~Tree() { xmlFreeDoc(doc); }
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
   xmlDocPtr doc;
+  // The length of the text the tree was parsed from (0 for a tree built
+  // otherwise): what the references of an answer may yield is weighed
+  // against it.
+  std::size_t sourceBytes = 0;
 
   // The ids of the message's Body, indexed on first use.
   const IdIndex& Ids() {

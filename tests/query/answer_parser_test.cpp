@@ -46,7 +46,8 @@ std::ostream& operator<<(std::ostream& out, const Row& r) {
 
 class AnswerParser : public ::testing::Test {
  protected:
-  void SetUp() override { common::objError().ResetErrorsCollection(); }
+  testsupport::TempFolder logs_folder_;
+  testsupport::ModuleLogs logs_{logs_folder_};
 
   // Parses the result element's children of `answer`.
   bool Parse(const std::string& answer) {
@@ -68,17 +69,24 @@ class AnswerParser : public ::testing::Test {
   void Reset() { result_ = std::make_shared<CPrescripciones>(); }
 
   // One item whose prescription id is given by `href`, `refs` after the
-  // response: the id read is `value`, and an empty one comes with error 5.
+  // response: the id read is `value`; an empty one means the href names
+  // nothing, which fails the whole answer with error 5 and keeps no
+  // prescription.
   void ExpectIdBehind(const char* href, const std::string& refs, const char* value) {
     SCOPED_TRACE(href);
     common::objError().ResetErrorsCollection();
     Reset();
-    EXPECT_TRUE(Parse(Answer(std::string("<PRESCRIPCIONES><PRESCRIPCION><IDPRESCRIPCION href=\"") + href +
-                                 "\"/></PRESCRIPCION></PRESCRIPCIONES>",
-                             refs)));
+    const bool read = Parse(Answer(std::string("<PRESCRIPCIONES><PRESCRIPCION><IDPRESCRIPCION href=\"") + href +
+                                       "\"/></PRESCRIPCION></PRESCRIPCIONES>",
+                                   refs));
+    EXPECT_EQ(read, *value != 0);
+    EXPECT_EQ(ErrorNumbers(), *value ? std::vector<int>{} : std::vector<int>{5});
+    if (!*value) {
+      EXPECT_EQ(Rows().size(), 0u);
+      return;
+    }
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows().front().id, value);
-    EXPECT_EQ(ErrorNumbers(), *value ? std::vector<int>{} : std::vector<int>{5});
   }
 
   platform::xml::Document document_;
@@ -140,15 +148,28 @@ TEST_F(AnswerParser, FieldValuesInlineAndByReference) {
   EXPECT_EQ(ErrorNumbers(), std::vector<int>{});
 }
 
-TEST_F(AnswerParser, AReferenceThatPointsNowhereLosesOnlyItsField) {
+TEST_F(AnswerParser, AReferenceThatPointsNowhereFailsTheWholeAnswer) {
+  // Any id form is a reference key, id_3 included; ID_7 names nothing, so
+  // the answer is not taken: no prescription of it, not even the fields
+  // that did resolve, and error 5 once, from the first reference that failed.
   const std::string item =
-      "<PRESCRIPCION><IDPRESCRIPCION href=\"#ID_7\">inline ignored</IDPRESCRIPCION>"
-      "<CODPRODUCTO href=\"#id_3\"/><ENVASESPRESCRITOS href=\"#ID_8\"/><VISADO href=\"#ID_9\"/>"
-      "<FECHAPRESCRIPCION href=\"#ID_1\"/></PRESCRIPCION>";
-  // Any id form is a reference key, id_3 included; ID_7, ID_8 and ID_9 name nothing.
-  EXPECT_TRUE(Parse(Answer("<PRESCRIPCIONES>" + item + "</PRESCRIPCIONES>", Ref("ID_1", "20240101") + Ref("id_3", "x"))));
-  EXPECT_EQ(Rows(), (std::vector<Row>{{"", "2024/01/01", "x", 1, 0, 0}}));
-  EXPECT_EQ(ErrorNumbers(), (std::vector<int>{5, 5, 5}));
+      "<PRESCRIPCION><FECHAPRESCRIPCION href=\"#ID_1\"/><CODPRODUCTO href=\"#id_3\"/>"
+      "<IDPRESCRIPCION href=\"#ID_7\">inline ignored</IDPRESCRIPCION><ENVASESPRESCRITOS href=\"#ID_8\"/></PRESCRIPCION>";
+  const std::string good = "<PRESCRIPCION><IDPRESCRIPCION href=\"#ID_1\"/></PRESCRIPCION>";
+  EXPECT_FALSE(Parse(Answer("<CODIGOERROR/><PRESCRIPCIONES>" + good + item + good + "</PRESCRIPCIONES>",
+                            Ref("ID_1", "20240101") + Ref("id_3", "x"))));
+  EXPECT_EQ(Rows(), std::vector<Row>{});
+  EXPECT_EQ(ErrorNumbers(), std::vector<int>{5});
+  EXPECT_NE(testsupport::ReadFile(logs_folder_ / "Interface.log").find("CPrescripciones.RecuperarValorNodo:(5)"),
+            std::string::npos);
+
+  // The error code and text by a reference that names nothing fail it alike.
+  common::objError().ResetErrorsCollection();
+  Reset();
+  EXPECT_FALSE(Parse(Answer("<CODIGOERROR href=\"#ID_9\"/><PRESCRIPCIONES>" + good + "</PRESCRIPCIONES>",
+                            Ref("ID_1", "P1"))));
+  EXPECT_EQ(Rows(), std::vector<Row>{});
+  EXPECT_EQ(ErrorNumbers(), std::vector<int>{5});
 }
 
 TEST_F(AnswerParser, AnHrefNamesItsIdExactly) {
@@ -171,33 +192,34 @@ TEST_F(AnswerParser, AReferenceToAReferenceIsFollowedToItsValue) {
   for (auto [href, value] : cases) ExpectIdBehind(href, refs, value);
 }
 
-TEST_F(AnswerParser, FailuresKeepWhatWasRead) {
+TEST_F(AnswerParser, AFailedAnswerKeepsNoPrescription) {
   struct Case {
     const char* name;
     std::string answer;
     int error;
-    std::size_t rowsKept;
   };
   const std::string good = "<PRESCRIPCION><IDPRESCRIPCION>P1</IDPRESCRIPCION></PRESCRIPCION>";
   const Case cases[] = {
       {"a reference key twice",
        Answer("<CODIGOERROR>ERRORTIS</CODIGOERROR><PRESCRIPCIONES>" + good + "</PRESCRIPCIONES>",
               Ref("ID_a", "a") + Ref("ID_A", "b")),
-       457, 0},
+       457},
       {"ids differing only in letter case, in two forms",
        Answer("<PRESCRIPCIONES>" + good + "</PRESCRIPCIONES>", Ref("ID_3", "a") + "<multiRef id=\"id_3\">b</multiRef>"),
-       457, 0},
+       457},
       {"one id on two kinds of element",
        Answer("<PRESCRIPCIONES>" + good + "</PRESCRIPCIONES>", "<multiRef id=\"id1\">a</multiRef>" + Ref("id1", "b")),
-       457, 0},
-      {"packages not a number",
+       457},
+      {"packages not a number, after one good prescription",
        Answer("<PRESCRIPCIONES>" + good + "<PRESCRIPCION><ENVASESPRESCRITOS>dos</ENVASESPRESCRITOS></PRESCRIPCION>" +
               good + "</PRESCRIPCIONES>"),
-       13, 1},
-      {"approval beyond 16 bits",
+       13},
+      {"approval beyond 16 bits, after two good prescriptions",
        Answer("<PRESCRIPCIONES>" + good + good + "<PRESCRIPCION><VISADO>40000</VISADO></PRESCRIPCION></PRESCRIPCIONES>"),
-       6, 2},
-      {"a regime with a fraction sign", Answer("<PRESCRIPCIONES><PRESCRIPCION><REGIMENRECETA>1,5</REGIMENRECETA></PRESCRIPCION></PRESCRIPCIONES>"), 13, 0},
+       6},
+      {"a regime with a fraction sign", Answer("<PRESCRIPCIONES><PRESCRIPCION><REGIMENRECETA>1,5</REGIMENRECETA></PRESCRIPCION></PRESCRIPCIONES>"), 13},
+      {"a second list whose reference names nothing, after a good one",
+       Answer("<PRESCRIPCIONES>" + good + "</PRESCRIPCIONES><PRESCRIPCIONES href=\"#nada\"/>"), 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,8 +227,20 @@ TEST_F(AnswerParser, FailuresKeepWhatWasRead) {
     Reset();
     EXPECT_FALSE(Parse(c.answer));
     EXPECT_EQ(ErrorNumbers(), std::vector<int>{c.error});
-    EXPECT_EQ(static_cast<std::size_t>(result_->Registros()->Count()), c.rowsKept);
+    EXPECT_EQ(result_->Registros()->Count(), 0);
   }
+}
+
+TEST_F(AnswerParser, AnAnswerThatReportsAnErrorKeepsNoPrescription) {
+  // Read whole, but the service says the query failed: its prescriptions
+  // are not pending ones to dispense. Without the error they are kept.
+  const std::string list = "<PRESCRIPCIONES><PRESCRIPCION><IDPRESCRIPCION>P1</IDPRESCRIPCION></PRESCRIPCION></PRESCRIPCIONES>";
+  EXPECT_TRUE(Parse(Answer("<CODIGOERROR>ERRORTIS</CODIGOERROR><MENSAJEERROR>m</MENSAJEERROR>" + list)));
+  EXPECT_EQ(result_->CodigoError(), 14);
+  EXPECT_EQ(Rows(), std::vector<Row>{});
+  Reset();
+  EXPECT_TRUE(Parse(Answer("<CODIGOERROR/><MENSAJEERROR/>" + list)));
+  EXPECT_EQ(Rows(), (std::vector<Row>{{"P1", "", "", 0, 0, 0}}));
 }
 
 TEST_F(AnswerParser, AnEmptyListFailsAndASingleNodeParses) {

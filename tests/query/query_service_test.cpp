@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "hostile_answers.h"
 #include "platform/soap/client.h"
 #include "query_fixture.h"
 
@@ -120,8 +121,7 @@ TEST(QueryService, EveryServiceErrorCode) {
     EXPECT_FALSE(out.valid);
     EXPECT_EQ(out.code, codes[i].second);
     EXPECT_EQ(out.description, text);
-    ASSERT_EQ(out.rows.size(), 1u);  // the answer's prescriptions are kept
-    EXPECT_EQ(out.rows[0].id, "P" + std::to_string(i));
+    EXPECT_EQ(out.rows.size(), 0u);  // a query that fails returns none of the answer's prescriptions
     ASSERT_EQ(out.errors.size(), 1u);
     EXPECT_EQ(out.errors[0].number, codes[i].second);
     EXPECT_EQ(out.errors[0].description, text);
@@ -158,6 +158,52 @@ TEST(QueryService, FailuresOfTheServiceAndOfTheAnswer) {
       EXPECT_EQ(out.errors.back().description, c.lastDescription);
     }
     EXPECT_EQ(q.Operations(), std::vector<std::string>{kCurrent});
+  }
+}
+
+// An answer that cannot be read as a whole gives no prescription at all,
+// not the ones read before the failure: the service sends it from a file.
+TEST(QueryService, AnAnswerThatCannotBeReadGivesNoPrescription) {
+  const std::string good = "<PRESCRIPCION><IDPRESCRIPCION href=\"#id1\"/><CODPRODUCTO>650671</CODPRODUCTO></PRESCRIPCION>";
+  const std::string refs = "<SOAP-ENC:string id=\"id1\">20240001</SOAP-ENC:string>";
+  struct Case {
+    const char* name;
+    std::string message;
+    std::vector<std::int32_t> errors;
+  };
+  const Case cases[] = {
+      {"an href that names no id, after a prescription read whole",
+       hostile::Message(hostile::kQuery,
+                        "<r58RespuestaConsultaPNDPorTIS><CODIGOERROR/><MENSAJEERROR/><PRESCRIPCIONES>" + good +
+                            "<PRESCRIPCION><IDPRESCRIPCION href=\"#i#d1\"/></PRESCRIPCION>" + good +
+                            "</PRESCRIPCIONES></r58RespuestaConsultaPNDPorTIS>",
+                        refs),
+       {5, 32000}},
+      // 200 lists x 200 prescriptions x 200 ids of 10 kB: the budget runs out
+      // after a few hundred prescriptions have been read.
+      {"references that fan out past the answer's budget", hostile::QueryFanOut(200, 200, 200, 10000), {7, 32000}},
+      {"the control: the same answer without the stray href",
+       hostile::Message(hostile::kQuery,
+                        "<r58RespuestaConsultaPNDPorTIS><CODIGOERROR/><MENSAJEERROR/><PRESCRIPCIONES>" + good + good +
+                            "</PRESCRIPCIONES></r58RespuestaConsultaPNDPorTIS>",
+                        refs),
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempFolder folder;
+    testsupport::WriteFile(folder / "answer.xml", c.message);
+    QueryApp q("[patient 1111]\nanswer_file = " + (folder / "answer.xml") + "\n");
+    Outcome out = q.Query("1111");
+    EXPECT_EQ(out.ErrorNumbers(), c.errors);
+    EXPECT_EQ(out.valid, c.errors.empty());
+    if (c.errors.empty()) {
+      EXPECT_EQ(out.rows.size(), 2u);
+    } else {
+      EXPECT_EQ(out.rows, std::vector<Prescription>{});
+      EXPECT_EQ(out.errors.back().description,
+                "No se puede pasar los valores del objeto IXMLNodeList al objeto CRespuestaPeticion");
+    }
   }
 }
 

@@ -136,11 +136,12 @@ class LogSizeLimit : public Road, public ::testing::WithParamInterface<LogSizeCa
 
 }  // namespace
 
-// Setting up a facade, and nothing else, deletes a message log that has
-// reached TamanioMaximoLog.
+// Setting up a facade deletes a message log that has reached
+// TamanioMaximoLog. The log is off once the settings are read, so that no
+// later line (which applies the same rule) decides instead.
 TEST_P(LogSizeLimit, DecidesWhetherTheFacadeKeepsTheMessageLog) {
   const LogSizeCase& c = GetParam();
-  RoadApp& road = Start(kScenario, {{"Configuracion/TamanioMaximoLog", c.limit}});
+  RoadApp& road = Start(kScenario, {{"Configuracion/TamanioMaximoLog", c.limit}, {"Configuracion/GenerarLog", "0"}});
   const std::string marker = "registro anterior\r\n";
   testsupport::WriteFile(road / "Interface.log", marker + std::string(c.logBytes - marker.size(), 'x'));
   auto facade = road.Facade();
