@@ -34,18 +34,6 @@ std::vector<QString> Descripciones(const platform::ObjectRef& errores) {
   return out;
 }
 
-std::vector<PrescripcionPendiente> LeerPrescripciones(const platform::ObjectRef& registros) {
-  std::vector<PrescripcionPendiente> out;
-  const std::int32_t count = Cuenta(registros);
-  for (std::int32_t i = 1; i <= count; ++i) {
-    platform::ObjectRef item = Elemento(registros, i);
-    out.push_back(PrescripcionPendiente{Leer(item, "IDPrescripcion"), Leer(item, "CodigoProducto"),
-                                        Leer(item, "FechaPrescripcion"), item->Get("EnvasesPrescritos").ToLong(),
-                                        item->Get("RegimenReceta").ToLong(), item->Get("RequiereVisado").ToLong()});
-  }
-  return out;
-}
-
 void PonerUsuario(const platform::ObjectRef& argument) {
   Poner(argument, "Usuario", ReadSetting(QStringLiteral("IdUsuario")));
   Poner(argument, "Password", ReadSetting(QStringLiteral("ClaveUsuario")));
