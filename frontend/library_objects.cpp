@@ -55,7 +55,7 @@ QString HoyParaPeticion() { return QDate::currentDate().toString(QStringLiteral(
 QString HoyParaMostrar() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")); }
 QString AhoraParaMostrar() {
   // The user's general form: the short date, a blank and the long time,
-  // without the time zone the locale's long time adds to Windows' own.
+  // without the time zone that the locale's long time form carries.
   const QLocale locale;
   QString longTime = locale.timeFormat(QLocale::LongFormat);
   longTime.remove(QRegularExpression(QStringLiteral("\\s*\\(?t+\\)?")));

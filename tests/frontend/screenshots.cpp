@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  dorvale::look::MapWindowsFaces();
+  dorvale::look::MapNamedFaces();
   const QString folder = QString::fromLocal8Bit(argv[1]);
   if (!QDir().mkpath(folder)) {
     std::fprintf(stderr, "cannot make %s\n", argv[1]);
