@@ -258,11 +258,14 @@ void TestWindow::RecuperarPrescripciones() {
         Poner(argument, "TIS", txtTIS_->text());
         lblTISD_->setText(Leer(argument, "TIS"));
         lblTitularD_->setText(QStringLiteral("IDENTIFICADOR PARA DEBUG"));
-      } else if ((leida = tarjeta.Leer(argument))) {
-        lblTISD_->setText(Leer(argument, "TIS"));
-        lblTitularD_->setText(Leer(argument, "TitularTarjeta"));
       } else {
-        lineas.push_back(tarjeta.DescripcionError());
+        leida = tarjeta.Leer(argument);
+        if (leida) {
+          lblTISD_->setText(Leer(argument, "TIS"));
+          lblTitularD_->setText(Leer(argument, "TitularTarjeta"));
+        } else {
+          lineas.push_back(tarjeta.DescripcionError());
+        }
       }
       if (leida) {
         respuesta = consulta.Recuperar(argument, std::nullopt);  // current prescriptions
