@@ -1,6 +1,8 @@
 #include "frontend/label_button.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <vector>
 
@@ -49,6 +51,42 @@ void LabelButton::mouseMoveEvent(QMouseEvent* event) {
   // highlight away again at once.
   event->accept();
   emit hovered();
+}
+
+void LabelButton::keyPressEvent(QKeyEvent* event) {
+  const bool press = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+  switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (press && !event->isAutoRepeat()) {
+        event->accept();
+        emit clicked();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  QLabel::keyPressEvent(event);
+}
+
+void LabelButton::focusInEvent(QFocusEvent* event) {
+  QLabel::focusInEvent(event);
+  update();
+}
+
+void LabelButton::focusOutEvent(QFocusEvent* event) {
+  QLabel::focusOutEvent(event);
+  update();
+}
+
+void LabelButton::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  painter.setPen(QPen(TextColour(), 1, Qt::DotLine));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 LabelButton* BoldLabelButton(const QString& text, const char* name, QWidget* parent) {

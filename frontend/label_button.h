@@ -1,6 +1,9 @@
 // A label that acts as a button: white text that a window turns yellow under
 // the mouse, a click signal, and the window's own mouse pointer. Icons that
-// act as buttons are label buttons that show a picture.
+// act as buttons are label buttons that show a picture. A click never takes
+// the focus; a window that puts a label button on its tab chain (focus
+// policy Qt::TabFocus) lets the keyboard reach it, marked by a dotted frame,
+// and Space or Enter then acts as a click.
 #pragma once
 
 #include <QColor>
@@ -29,6 +32,10 @@ class LabelButton : public QLabel {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   bool pressed_ = false;

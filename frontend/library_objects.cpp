@@ -34,18 +34,6 @@ std::vector<QString> Descripciones(const platform::ObjectRef& errores) {
   return out;
 }
 
-std::vector<PrescripcionPendiente> LeerPrescripciones(const platform::ObjectRef& registros) {
-  std::vector<PrescripcionPendiente> out;
-  const std::int32_t count = Cuenta(registros);
-  for (std::int32_t i = 1; i <= count; ++i) {
-    platform::ObjectRef item = Elemento(registros, i);
-    out.push_back(PrescripcionPendiente{Leer(item, "IDPrescripcion"), Leer(item, "CodigoProducto"),
-                                        Leer(item, "FechaPrescripcion"), item->Get("EnvasesPrescritos").ToLong(),
-                                        item->Get("RegimenReceta").ToLong(), item->Get("RequiereVisado").ToLong()});
-  }
-  return out;
-}
-
 void PonerUsuario(const platform::ObjectRef& argument) {
   Poner(argument, "Usuario", ReadSetting(QStringLiteral("IdUsuario")));
   Poner(argument, "Password", ReadSetting(QStringLiteral("ClaveUsuario")));
@@ -67,7 +55,7 @@ QString HoyParaPeticion() { return QDate::currentDate().toString(QStringLiteral(
 QString HoyParaMostrar() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")); }
 QString AhoraParaMostrar() {
   // The user's general form: the short date, a blank and the long time,
-  // without the time zone the locale's long time adds to Windows' own.
+  // without the time zone that the locale's long time form carries.
   const QLocale locale;
   QString longTime = locale.timeFormat(QLocale::LongFormat);
   longTime.remove(QRegularExpression(QStringLiteral("\\s*\\(?t+\\)?")));

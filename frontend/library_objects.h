@@ -41,14 +41,6 @@ platform::ObjectRef Elemento(const platform::ObjectRef& collection, std::int32_t
 // The Description of every item of an error collection (a main object's Errores).
 std::vector<QString> Descripciones(const platform::ObjectRef& errores);
 
-// One pending prescription of a query's answer, kept once the objects are gone.
-struct PrescripcionPendiente {
-  QString id, codigoProducto, fecha;
-  int envases = 0, regimen = 0, visado = 0;
-};
-// Every item of an answer's Registros collection.
-std::vector<PrescripcionPendiente> LeerPrescripciones(const platform::ObjectRef& registros);
-
 // Today's date as requests carry it ("yyyy/mm/dd") and as windows show it ("dd/mm/yyyy").
 QString HoyParaPeticion();
 QString HoyParaMostrar();

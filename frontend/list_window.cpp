@@ -18,6 +18,7 @@
 #include "frontend/look.h"
 #include "frontend/main_window.h"
 #include "frontend/message_service.h"
+#include "frontend/prescription_query.h"
 #include "frontend/products.h"
 
 namespace dorvale {
@@ -169,37 +170,27 @@ void ListWindow::resizeEvent(QResizeEvent* event) {
 
 bool ListWindow::RecuperarPrescripciones() {
   try {
-    bool datosValidos = false;
-    std::vector<PrescripcionPendiente> registros;
-    std::vector<QString> errores;
+    RespuestaConsulta respuesta;
     {
-      LibraryCallScope llamada;
+      // The library objects live for this query only.
       platform::ObjectRef argument = Crear("Initiator.CArgument");
-      platform::ObjectRef query = Crear("Initiator.CInitiator");
+      ConsultaPrescripciones consulta;
       lstPrescripciones_->clear();
       PonerUsuario(argument);
       Poner(argument, "TitularTarjeta", owner_.txtNombre()->text());
       Poner(argument, "TIS", owner_.txtTIS()->text());
       Poner(argument, "Lector", owner_.strLector);
-      const bool futuro = owner_.intTipoPrescripciones == 1;
-      platform::ObjectRef result = query->Call("RecuperarPrescripciones", argument, futuro).ToObject();
-      if (!result) platform::Raise(platform::err::kObjectRequired);
-      datosValidos = result->Get("DatosValidos").ToBool();
-      if (datosValidos) {
-        registros = LeerPrescripciones(result->Get("Registros").ToObject());
-      } else {
-        errores = Descripciones(query->Get("Errores").ToObject());
-      }
+      respuesta = consulta.Recuperar(argument, owner_.intTipoPrescripciones == 1);
     }
-    if (!datosValidos) {
-      for (const QString& line : errores) owner_.lstMonitorSalida()->addItem(line);
+    if (!respuesta.datosValidos) {
+      for (const QString& line : respuesta.errores) owner_.lstMonitorSalida()->addItem(line);
       return false;
     }
-    if (registros.empty()) {
+    if (respuesta.registros.empty()) {
       msg::Information(QStringLiteral("El paciente no tiene ninguna prescripción pendiente"));
       return false;
     }
-    for (const PrescripcionPendiente& p : registros) AniadirFila(p);
+    for (const PrescripcionPendiente& p : respuesta.registros) AniadirFila(p);
     return true;
   } catch (...) {
     const platform::Error error = platform::CurrentError();

@@ -12,7 +12,7 @@
 
 namespace dorvale::look {
 
-void MapWindowsFaces() {
+void MapNamedFaces() {
   // Tahoma's nearest installed relative is DejaVu Sans (both descend from the
   // Verdana design); MS Sans Serif stood in for Arial on screen, and Liberation
   // Sans keeps Arial's metrics. fontconfig's own aliases agree when these lack.

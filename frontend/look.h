@@ -1,6 +1,6 @@
 // The look every window of the program shares: dark purple ground, white
-// text, yellow under the mouse, green output lines, and the Windows faces the
-// windows were drawn for, mapped to installed faces.
+// text, yellow under the mouse, green output lines, and the faces the windows
+// name (Tahoma, MS Sans Serif), mapped to installed faces.
 #pragma once
 
 #include <QColor>
@@ -20,8 +20,8 @@ inline const QColor kText{255, 255, 255};
 inline const QColor kHighlightText{255, 255, 0};
 inline const QColor kOutputText{0, 255, 0};
 
-// Maps the Windows faces to installed ones; once, before the first window.
-void MapWindowsFaces();
+// Maps the faces the windows name to installed ones; once, before the first window.
+void MapNamedFaces();
 
 // Ground and text colours on a window and everything in it.
 void Apply(QWidget& window);

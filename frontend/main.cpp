@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Dorvale"));
   QApplication::setApplicationVersion(dorvale::VersionLabel());
-  dorvale::look::MapWindowsFaces();
+  dorvale::look::MapNamedFaces();
   dorvale::msg::InstallLibraryMessageBoxHook();
 
   dorvale::InstanceLock lock;

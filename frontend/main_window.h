@@ -16,6 +16,7 @@
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
@@ -126,7 +127,17 @@ class MainWindow : public QWidget {
   std::vector<std::weak_ptr<platform::Object>> objectsOfLastRead_;
 
  private:
+  // The controls, frame by frame (main_window_controls.cpp).
   void BuildControls();
+  QWidget* BuildHeader();
+  QGroupBox* BuildPatientFrame();
+  QGroupBox* BuildKindFrame();
+  QGroupBox* BuildRecipeFrame();
+  QGroupBox* BuildOutputFrame();
+  QLayout* BuildFooter();
+  void BindControls();
+  void OrderTabs();
+
   void ShowListWindow();
 
   QGroupBox* fraPaciente_ = nullptr;

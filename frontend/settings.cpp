@@ -15,9 +15,9 @@ QString& FolderOverride() {
   return folder;
 }
 
-// A settings file written on a Windows machine is in its ANSI code page: a
-// file that is not valid UTF-8 is read as Windows-1252, so a user name with
-// "ñ" reaches the service as the user wrote it.
+// A settings file that is not valid UTF-8 is taken as Windows-1252, the
+// single-byte code page such a file is written in, so a user name with "ñ"
+// reaches the service as the user wrote it.
 bool IsUtf8File(const std::string& path) {
   try {
     if (!platform::RegularFileSize(path)) return true;

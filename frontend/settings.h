@@ -18,10 +18,10 @@ QString SettingsFile();
 // it is found open, saying so on standard error. Done once at start-up.
 void KeepSettingsToOwner();
 
-// A key of section Datos as the Windows profile reader gives it: names
-// without regard to case, value trimmed and unquoted, cut at 254 characters;
-// a missing file, section or key reads as "". A file that is not valid
-// UTF-8 is read as Windows-1252.
+// A key of section Datos: section and key names match without regard to
+// case, the value comes trimmed, without one pair of surrounding quotes and
+// cut at 254 characters; a missing file, section or key reads as "". A file
+// that is not valid UTF-8 is read as Windows-1252.
 QString ReadSetting(const QString& key);
 
 // The same for any file and section.

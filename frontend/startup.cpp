@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <utility>
+
 #include "frontend/message_service.h"
 #include "frontend/settings.h"
 #include "platform/error.h"
@@ -18,11 +20,21 @@ QString InstanceLock::Path() {
   return folder + QStringLiteral("/dorvale.lock");
 }
 
+// Whatever handle the platform gives for a lock it holds.
+struct InstanceLock::Held {
+  decltype(platform::TryLockFile({})) descriptor;
+};
+
+InstanceLock::InstanceLock() = default;
+InstanceLock::~InstanceLock() = default;
+
 bool InstanceLock::Acquire() {
   if (held_) return true;
   try {
-    held_ = platform::TryLockFile(Path().toStdString());
-    return static_cast<bool>(held_);
+    auto descriptor = platform::TryLockFile(Path().toStdString());
+    if (!descriptor) return false;
+    held_ = std::make_unique<Held>(Held{std::move(descriptor)});
+    return true;
   } catch (const platform::Error&) {
     return true;  // no place for a lock must not stop the program
   }

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "platform/fileio.h"
+#include <memory>
 
 namespace dorvale {
 
@@ -12,13 +12,19 @@ namespace dorvale {
 // crashed is released by the system with its process, so it never blocks.
 class InstanceLock {
  public:
+  InstanceLock();
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
   // False when another instance holds the lock.
   bool Acquire();
   // $XDG_RUNTIME_DIR (else Qt's runtime location) / "dorvale.lock".
   static QString Path();
 
  private:
-  platform::fileio::UniqueFd held_;
+  struct Held;  // the platform's lock, while it is held
+  std::unique_ptr<Held> held_;
 };
 
 // The start-up checks in order: single instance, then the settings file.

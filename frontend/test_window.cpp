@@ -22,10 +22,12 @@
 #include <utility>
 
 #include "frontend/amounts.h"
+#include "frontend/card_read.h"
 #include "frontend/library_call.h"
 #include "frontend/library_objects.h"
 #include "frontend/list_window.h"
 #include "frontend/message_service.h"
+#include "frontend/prescription_query.h"
 #include "frontend/settings.h"
 #include "platform/convert.h"
 
@@ -239,14 +241,13 @@ void TestWindow::RecuperarPrescripciones() {
   try {
     Estado(QStringLiteral("Recuperando información..."));
     bool leida = true;
-    bool datosValidos = false;
-    std::vector<PrescripcionPendiente> filas;
+    RespuestaConsulta respuesta;
     std::vector<QString> lineas;
     {
-      LibraryCallScope llamada;
+      // The library objects live for this fetch only.
       platform::ObjectRef argument = Crear("Initiator.CArgument");
-      platform::ObjectRef errorItem = Crear("Initiator.CErrorItem");
-      platform::ObjectRef query = Crear("Initiator.CInitiator");
+      LecturaTarjeta tarjeta;
+      ConsultaPrescripciones consulta;
       lstPrescripciones_->clear();
       PonerUsuario(argument);
       if (chkDepuracion_->isChecked()) {
@@ -258,36 +259,27 @@ void TestWindow::RecuperarPrescripciones() {
         lblTISD_->setText(Leer(argument, "TIS"));
         lblTitularD_->setText(QStringLiteral("IDENTIFICADOR PARA DEBUG"));
       } else {
-        // The card reader is made only when a card is read: debugging
-        // without a card needs no reader at all.
-        platform::ObjectRef card = Crear("Initiator.CCard");
-        leida = card->Call("GetCardData", argument, errorItem).ToBool();
+        leida = tarjeta.Leer(argument);
         if (leida) {
           lblTISD_->setText(Leer(argument, "TIS"));
           lblTitularD_->setText(Leer(argument, "TitularTarjeta"));
         } else {
-          lineas.push_back(Leer(errorItem, "Description"));
+          lineas.push_back(tarjeta.DescripcionError());
         }
       }
       if (leida) {
-        platform::ObjectRef result = query->Call("RecuperarPrescripciones", argument).ToObject();
-        if (!result) platform::Raise(platform::err::kObjectRequired);
-        datosValidos = result->Get("DatosValidos").ToBool();
-        if (datosValidos) {
-          filas = LeerPrescripciones(result->Get("Registros").ToObject());
-        } else {
-          lineas = Descripciones(query->Get("Errores").ToObject());
-        }
+        respuesta = consulta.Recuperar(argument, std::nullopt);  // current prescriptions
+        lineas = respuesta.errores;
       }
     }
     for (const QString& line : lineas) lstAcciones_->addItem(line);
-    for (const PrescripcionPendiente& f : filas) {
+    for (const PrescripcionPendiente& f : respuesta.registros) {
       auto* row = new QTreeWidgetItem({f.id, f.codigoProducto, f.fecha, QString::number(f.envases),
                                        ListWindow::TextoRegimen(f.regimen), ListWindow::TextoVisado(f.visado)});
       row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
       lstPrescripciones_->addTopLevelItem(row);
     }
-    if (leida && datosValidos && filas.empty())
+    if (respuesta.datosValidos && respuesta.registros.empty())
       msg::Information(QStringLiteral("El paciente no tiene ninguna prescripción pendiente"));
   } catch (...) {
     MostrarErrorActual();

@@ -116,7 +116,11 @@ int main(int argc, char** argv) {
   httplib::Server server;
   // Every connection on a thread of its own: a slow answer blocks nobody else.
   server.new_task_queue = [] { return new httplib::ThreadPool(32); };
-  server.set_keep_alive_timeout(1);
+  // The library waits this long for every request of a connection, the
+  // first one included: a caller on a loaded machine may send its request
+  // seconds after it connected, and a short wait answers it with a closed
+  // connection ("Empty reply from server"). A stop does not wait for it.
+  server.set_keep_alive_timeout(60);
   // Answers go out at once: with Nagle's algorithm a small answer written in
   // pieces waits for the client's delayed acknowledgement (about 40 ms).
   server.set_tcp_nodelay(true);

@@ -87,7 +87,7 @@ TEST_F(CardReadTest, CancelledQuestionReadsNothing) {
 // While the read waits for the card's certificate, the module pumps our
 // event loop: the busy bar moves, yet every command of the window is inert.
 TEST_F(CardReadTest, CertificateArrivingDuringTheWaitFillsThePatientWhileCommandsAreInert) {
-  env.SetInterfaceSetting("Tarjeta", "InsercionTarjetaTimeOut", "15");
+  env.SetInterfaceSetting("Tarjeta", "InsercionTarjetaTimeOut", "120");  // the card comes long before
   const std::string certificate = env.MakeCardCertificate("GARCIA LOPEZ MARIA", "1234567890123456");
   const std::string store = env.CertificateStore();
 

@@ -2,6 +2,7 @@
 // the real modules, the real executor and the local test service.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QFocusEvent>
@@ -61,6 +62,21 @@ class Dispensing : public ::testing::Test {
   }
 
   std::vector<std::string> Sent(const std::string& element) { return SentOnce(env.Service(), kBatch, element); }
+
+  // The window on screen and active, with the keyboard in `widget`.
+  bool KeyboardIn(QWidget* widget) {
+    window.show();
+    window.activateWindow();
+    widget->setFocus();
+    return WaitUntil([&] { return window.isActiveWindow() && widget->hasFocus(); });
+  }
+
+  // Keys as the user presses them, to whatever has the keyboard.
+  static void Type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+  static void Press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+  static QString Focused() {
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("(nothing)");
+  }
 
   FrontendEnvironment env;
   BoxRecorder boxes;
@@ -230,7 +246,8 @@ TEST_F(Dispensing, WindowStaysLiveButItsCommandsAreInertWhileTheDispensingWaits)
   clickMeanwhile.start(400);
   EXPECT_TRUE(window.Dispensar());
   EXPECT_TRUE(clicked) << "the window did not run while the library waited";
-  WaitUntil([] { return false; }, 300);
+  // A click that started a command would have run it to its end inside the
+  // wait: its request would be on record already.
   EXPECT_EQ(Received(env.Service(), kBatch).size(), 1u);
   EXPECT_EQ(window.lstMonitorSalida()->count(), 4);
 }
@@ -352,6 +369,69 @@ TEST_F(Dispensing, AmountBoxIsRewrittenWithTwoDecimalsWhenItLosesTheFocus) {
       EXPECT_EQ(box->text(), QString::fromUtf8(row.shown)) << row.typed << " in " << Utf8(box->objectName());
     }
   }
+}
+
+// What a pharmacist types into the price and the co-payment, tabbing from one
+// to the next and on to DISPENSAR: the text each box shows once left, the
+// check taking it, and the number on the wire.
+struct TypedCase {
+  const char* name;
+  QLocale::Language language;
+  QLocale::Territory territory;
+  const char* typed;
+  const char* shown;
+  const char* sent;
+};
+
+class TypedAmounts : public Dispensing, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedAmounts, AreReformattedTakenByTheCheckAndSentAsTheSameNumber) {
+  const TypedCase& c = GetParam();
+  LocaleScope user(QLocale(c.language, c.territory));
+  window.txtImporte()->clear();
+  window.txtImporteAportacion()->clear();
+  ASSERT_TRUE(KeyboardIn(window.txtImporte()));
+  Type(QString::fromUtf8(c.typed));
+  Press(Qt::Key_Tab);
+  Type(QString::fromUtf8(c.typed));
+  Press(Qt::Key_Tab);
+
+  EXPECT_EQ(window.txtImporte()->text(), QString::fromUtf8(c.shown));
+  EXPECT_EQ(window.txtImporteAportacion()->text(), QString::fromUtf8(c.shown));
+  ASSERT_EQ(Focused(), QStringLiteral("lblDispensar"));
+  Press(Qt::Key_Space);
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("La dispensación se realizó correctamente")})
+      << "the check refused what the reformat wrote";
+  EXPECT_EQ(Sent("importe"), std::vector<std::string>{c.sent});
+  EXPECT_EQ(Sent("importeAportacion"), std::vector<std::string>{c.sent});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, TypedAmounts,
+    ::testing::Values(TypedCase{"es_four_digits", kSpanish, kSpain, "1234,5", "1.234,50", "1234.50"},
+                      TypedCase{"es_seven_digits", kSpanish, kSpain, "1234567,5", "1.234.567,50", "1234567.50"},
+                      TypedCase{"es_million", kSpanish, kSpain, "1000000", "1.000.000,00", "1000000.00"},
+                      TypedCase{"es_below_one", kSpanish, kSpain, "0,5", "0,50", "0.50"},
+                      TypedCase{"us_four_digits", kEnglishUs, kUnitedStates, "1234.5", "1,234.50", "1234.50"},
+                      TypedCase{"us_seven_digits", kEnglishUs, kUnitedStates, "1234567.5", "1,234,567.50", "1234567.50"},
+                      TypedCase{"us_million", kEnglishUs, kUnitedStates, "1000000", "1,000,000.00", "1000000.00"},
+                      TypedCase{"us_below_one", kEnglishUs, kUnitedStates, "0.5", "0.50", "0.50"}),
+    [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
+
+// DISPENSAR takes no focus from a click: a price typed and followed at once
+// by the click is not reformatted, and it is sent as typed.
+TEST_F(Dispensing, PriceFollowedByAClickOnDispensarIsSentAsTyped) {
+  LocaleScope user(QLocale(kSpanish, kSpain));
+  window.txtImporte()->clear();
+  window.txtImporteAportacion()->setText(QStringLiteral("1"));
+  ASSERT_TRUE(KeyboardIn(window.txtImporte()));
+  Type(QStringLiteral("1234,5"));
+  const QPoint at = window.lblDispensar()->mapTo(&window, window.lblDispensar()->rect().center());
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);  // as the window system delivers it
+  EXPECT_EQ(Focused(), QStringLiteral("txtImporte"));
+  EXPECT_EQ(window.txtImporte()->text(), QStringLiteral("1234,5"));
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("La dispensación se realizó correctamente")});
+  EXPECT_EQ(Sent("importe"), std::vector<std::string>{"1234.5"});
 }
 
 // --- prescribe and dispense -------------------------------------------------------

@@ -63,8 +63,13 @@ FrontendEnvironment::FrontendEnvironment(const std::string& scenario) {
   app_ = std::make_unique<testsupport::TempApp>();
   service_ = std::make_unique<testsupport::TestServiceProcess>(scenario);
   SetInterfaceSetting("Configuracion", "Servicio", service_->WsdlUrl());
+  // A dispensing's wait for the executor's answer is the subject of a few
+  // tests, which shorten it themselves; the others must never see it run out,
+  // however slow the machine.
+  SetInterfaceSetting("Asincrono", "PeticionTimeOut", "120");
   // An empty token in the reader: without a card object the read goes on to
-  // the certificate store, whose wait tests keep short.
+  // the certificate store, whose wait tests keep short. A test whose card
+  // arrives through the store sets a long wait of its own.
   token_ = std::make_unique<SoftToken>();
   SetInterfaceSetting("Tarjeta", "ModuloPKCS11", SoftToken::Module());
   SetInterfaceSetting("Tarjeta", "AlmacenCertificados", CertificateStore());

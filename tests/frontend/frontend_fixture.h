@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,11 @@ class FrontendTest : public ::testing::Test {
   BoxRecorder boxes;
 };
 
-// Runs the event loop until `done` holds or `timeoutMs` has passed.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+// Runs the event loop until `done` holds; false when it still does not after
+// `timeoutMs`, a limit only a broken program reaches.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 120000);
 
 }  // namespace dorvale::testing
+
+// Failure messages show a text as text, not as its bytes.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     QApplication app(argc, argv);
-    dorvale::look::MapWindowsFaces();
+    dorvale::look::MapNamedFaces();
     dorvale::msg::InstallLibraryMessageBoxHook();
     ::testing::InitGoogleTest(&argc, argv);
     result = RUN_ALL_TESTS();

@@ -21,6 +21,9 @@
 #include "platform/error.h"
 #include "window_driver.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace dorvale::testing {
 namespace {
 
@@ -90,15 +93,24 @@ class ListWindowTest : public ::testing::Test {
     return window;
   }
 
+  // A row of the list; a missing row fails the test with a message.
+  static QTreeWidgetItem& Item(const QTreeWidget& list, int index) {
+    QTreeWidgetItem* item = list.topLevelItem(index);
+    if (!item)
+      throw std::runtime_error("no row " + std::to_string(index) + " among the " +
+                               std::to_string(list.topLevelItemCount()) + " rows listed");
+    return *item;
+  }
+
   static std::vector<QString> Row(const QTreeWidget& list, int index) {
     std::vector<QString> texts;
-    const QTreeWidgetItem* item = list.topLevelItem(index);
-    for (int column = 0; column < list.columnCount(); ++column) texts.push_back(item->text(column));
+    const QTreeWidgetItem& item = Item(list, index);
+    for (int column = 0; column < list.columnCount(); ++column) texts.push_back(item.text(column));
     return texts;
   }
 
   static void Check(ListWindow& window, std::initializer_list<int> rows) {
-    for (int row : rows) window.lstPrescripciones()->topLevelItem(row)->setCheckState(0, Qt::Checked);
+    for (int row : rows) Item(*window.lstPrescripciones(), row).setCheckState(0, Qt::Checked);
   }
 
   // Runs ACEPTAR or PRESCRIBIR Y DISPENSAR and returns the text the results window showed.
@@ -186,7 +198,7 @@ TEST_F(ListWindowTest, SpaceTicksTheCurrentRowWhicheverCellIsCurrent) {
   QTreeWidget& list = *window->lstPrescripciones();
   list.setFocus();
   for (int column : {ListWindow::Identificador, ListWindow::Visado}) {
-    QTreeWidgetItem* row = list.topLevelItem(1);
+    QTreeWidgetItem* row = &Item(list, 1);
     list.setCurrentItem(row, column);
     QTest::keyClick(&list, Qt::Key_Space);
     EXPECT_EQ(row->checkState(0), Qt::Checked) << "column " << column;
@@ -279,6 +291,11 @@ TEST_F(ListWindowTest, DoubleClickPicksTheRowIntoTheMainWindow) {
   auto ran = OnWindow(QStringLiteral("frmPendientes"), [](QWidget& window) {
     auto* list = window.findChild<QTreeWidget*>(QStringLiteral("lstPrescripciones"));
     QTreeWidgetItem* row = list->topLevelItem(1);
+    if (!row) {  // no exception may cross the window's event loop
+      ADD_FAILURE() << "no second row among the " << list->topLevelItemCount() << " rows listed";
+      static_cast<QDialog&>(window).reject();
+      return;
+    }
     list->setCurrentItem(row);
     emit list->itemDoubleClicked(row, 0);
     if (window.isVisible()) {  // never leave the test waiting on the window
@@ -302,7 +319,7 @@ TEST_F(ListWindowTest, DoubleClickPicksTheRowIntoTheMainWindow) {
 
 TEST_F(ListWindowTest, AceptarWithOneCheckedRowPicksThatRowNotTheSelectedOne) {
   auto window = Open();
-  window->lstPrescripciones()->setCurrentItem(window->lstPrescripciones()->topLevelItem(0));
+  window->lstPrescripciones()->setCurrentItem(&Item(*window->lstPrescripciones(), 0));
   Check(*window, {2});
   QTest::mouseClick(window->lblAceptar(), Qt::LeftButton);
   EXPECT_FALSE(window->isVisible());

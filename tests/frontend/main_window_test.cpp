@@ -316,6 +316,37 @@ TEST_F(MainWindowTest, ClickDuringALibraryCallMovesNoFocus) {
   EXPECT_TRUE(WaitUntil([&] { return window.txtImporte()->hasFocus(); })) << "the click itself reaches the box";
 }
 
+// The keyboard goes through the recipe as it is laid out, from the code box to
+// the co-payment and on to DISPENSAR, which Enter then runs.
+TEST_F(MainWindowTest, TabGoesFromTheCodeBoxThroughTheRecipeToDispensar) {
+  window.txtNombre()->setText("XX");
+  window.txtTIS()->setText("10");
+  window.show();
+  window.activateWindow();
+  window.txtCodigoReceta()->setFocus();
+  ASSERT_TRUE(WaitUntil([&] { return window.isActiveWindow() && window.txtCodigoReceta()->hasFocus(); }));
+  const auto focused = [] {
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("(nothing)");
+  };
+
+  QStringList reached{focused()};
+  for (int step = 0; step < 6; ++step) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    reached << focused();
+  }
+  EXPECT_EQ(reached, QStringList({"txtCodigoReceta", "cmbProducto", "txtNEnvases", "txtImporte",
+                                  "txtImporteAportacion", "lblDispensar", "lblPrescribirDispensar"}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(focused(), "lblDispensar");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(focused(), "txtImporteAportacion");
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(focused(), "lblDispensar");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{"Debe introducir el código de la receta"}) << "Enter did not run DISPENSAR";
+}
+
 TEST_F(MainWindowTest, NewestOutputLineIsInSight) {
   window.txtNombre()->setText("XX");
   window.txtTIS()->setText("10");

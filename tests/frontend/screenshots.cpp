@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QLayout>
 #include <QShowEvent>
+#include <QTest>
 #include <QAbstractItemView>
 
 #include <algorithm>
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  dorvale::look::MapWindowsFaces();
+  dorvale::look::MapNamedFaces();
   const QString folder = QString::fromLocal8Bit(argv[1]);
   if (!QDir().mkpath(folder)) {
     std::fprintf(stderr, "cannot make %s\n", argv[1]);
@@ -110,6 +111,17 @@ int main(int argc, char** argv) {
                    Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(window.lblDispensar(), &move);
   dorvale::shots::Save(window, folder, QStringLiteral("main-recipe-hover"));
+
+  // The keyboard tabbed on from the co-payment: DISPENSAR has the focus.
+  QMouseEvent away(QEvent::MouseMove, QPointF(2, 2), window.mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&window, &away);
+  window.activateWindow();
+  window.txtImporteAportacion()->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  QTest::keyClick(window.txtImporteAportacion(), Qt::Key_Tab);
+  dorvale::shots::Save(window, folder, QStringLiteral("main-keyboard-on-dispensar"));
+  window.txtCodigoReceta()->setFocus(Qt::OtherFocusReason);
 
   // The product list open, on the window's ground.
   dorvale::shots::SaveWithList(window, *window.cmbProducto(), folder, QStringLiteral("main-product-list-open"));

@@ -42,7 +42,7 @@ class StartUpTest : public FrontendTest {};
 
 TEST_F(StartUpTest, SecondInstanceEndsAloneAndACrashedInstanceBlocksNothing) {
   const pid_t first = StartProgram(env.AppFile("dorvale"));
-  ASSERT_TRUE(WaitUntil(LockHeldElsewhere, 20000)) << "the first instance never took the lock";
+  ASSERT_TRUE(WaitUntil(LockHeldElsewhere)) << "the first instance never took the lock";
 
   InstanceLock second;
   EXPECT_FALSE(PassStartUpChecks(second));
@@ -88,7 +88,7 @@ struct SettingCase {
 
 class SettingsTest : public FrontendTest, public ::testing::WithParamInterface<SettingCase> {};
 
-TEST_P(SettingsTest, ReadsAsTheWindowsProfileReaderDoes) {
+TEST_P(SettingsTest, KeysMatchWithoutCaseAndValuesAreTrimmedUnquotedAndCut) {
   const SettingCase& c = GetParam();
   testsupport::WriteFile(env.AppFile("Dorvale.ini"), c.fileText);
   EXPECT_EQ(ReadSetting(QString::fromUtf8(c.key)).toStdString(), c.expected);
@@ -114,7 +114,7 @@ TEST_F(FrontendTest, SettingsAreReadAfreshAndMissingFileReadsEmpty) {
   EXPECT_EQ(ReadSetting("IdUsuario"), "");
 }
 
-TEST_F(FrontendTest, SettingsWrittenOnWindowsAreReadAsWindows1252) {
+TEST_F(FrontendTest, SettingsThatAreNotUtf8AreReadAsWindows1252) {
   // "Muñoz" and "€5" in Windows-1252: not valid UTF-8.
   testsupport::WriteFile(env.AppFile("Dorvale.ini"), "[Datos]\r\nIdUsuario=Mu\xf1oz\r\nidFarmacia=\x80" "5\r\n");
   EXPECT_EQ(ReadSetting("IdUsuario"), QStringLiteral("Muñoz"));

@@ -14,8 +14,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <algorithm>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "frontend/test_window.h"
 #include "frontend_fixture.h"
@@ -58,16 +61,36 @@ class TestWindowTest : public ::testing::Test {
     QTest::mouseClick(window.cmdPrescripciones(), Qt::LeftButton);
   }
 
+  // The debug read of the patient with three pending prescriptions.
+  void ListPatient() {
+    ReadInDebug(QStringLiteral("111111111111"));
+    EXPECT_EQ(window.lstPrescripciones()->topLevelItemCount(), 3) << "the window wrote:" << Acciones();
+  }
+
+  // A row of the list; a missing row fails the test with a message.
+  QTreeWidgetItem& Row(int index) {
+    QTreeWidgetItem* row = window.lstPrescripciones()->topLevelItem(index);
+    if (!row) throw std::runtime_error("no row " + std::to_string(index) + " in the list; the window wrote:" + Acciones());
+    return *row;
+  }
+
   void ClickRow(int index) {
     QTreeWidget* list = window.lstPrescripciones();
-    list->setCurrentItem(list->topLevelItem(index));
-    emit list->itemClicked(list->topLevelItem(index), 0);
+    list->setCurrentItem(&Row(index));
+    emit list->itemClicked(&Row(index), 0);
   }
 
   void Amounts(const char* packages, const char* price, const char* copay) {
     window.cmbEnvases()->setCurrentIndex(window.cmbEnvases()->findText(QString::fromLatin1(packages)));
     window.txtImporte()->setText(QString::fromUtf8(price));
     window.txtImporteAportacion()->setText(QString::fromUtf8(copay));
+  }
+
+  // What the window wrote in its answer list, for a failure's message.
+  std::string Acciones() const {
+    std::string out;
+    for (const QString& line : Lines(*window.lstAcciones())) out += "\n  " + Utf8(line);
+    return out.empty() ? " (nothing)" : out;
   }
 
   std::vector<std::string> Sent(const std::string& element, std::size_t request = 0) {
@@ -116,11 +139,11 @@ TEST_F(TestWindowTest, DebugReadAsksForTheTisUntilOneIsTypedAndListsCurrentPresc
   EXPECT_EQ(window.lblTitularD()->text(), QStringLiteral("IDENTIFICADOR PARA DEBUG"));
   EXPECT_EQ(window.lblTISD()->text(), QStringLiteral("111111111111"));
   QTreeWidget* list = window.lstPrescripciones();
-  ASSERT_EQ(list->topLevelItemCount(), 3);
+  ASSERT_EQ(list->topLevelItemCount(), 3) << "the window wrote:" << Acciones();
   std::vector<QString> row;
-  for (int column = 0; column < 6; ++column) row.push_back(list->topLevelItem(1)->text(column));
+  for (int column = 0; column < 6; ++column) row.push_back(Row(1).text(column));
   EXPECT_EQ(row, (std::vector<QString>{"20240002", "493270", "2007/03/05", "1", "Pensionista", "Pendiente"}));
-  EXPECT_FALSE(list->topLevelItem(0)->data(0, Qt::CheckStateRole).isValid());  // no check boxes
+  EXPECT_FALSE(Row(0).data(0, Qt::CheckStateRole).isValid());  // no check boxes
   EXPECT_EQ(Received(env.Service(), "consultaPrescripcionesNoDispensadasPorTis").size(), 1u);
 }
 
@@ -128,7 +151,7 @@ TEST_F(TestWindowTest, CardReadFillsTheHolderAndListsThePatientsPrescriptions) {
   env.Token().WriteCard("111111111111");
   QTest::mouseClick(window.cmdPrescripciones(), Qt::LeftButton);
   EXPECT_EQ(window.lblTISD()->text(), QStringLiteral("111111111111"));
-  EXPECT_EQ(window.lstPrescripciones()->topLevelItemCount(), 3);
+  EXPECT_EQ(window.lstPrescripciones()->topLevelItemCount(), 3) << "the window wrote:" << Acciones();
   EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Introduzca la tarjeta en el lector y pulse 'Aceptar'")});
 }
 
@@ -147,7 +170,7 @@ TEST_F(TestWindowTest, PatientWithoutPrescriptionsGetsTheInformationBox) {
 }
 
 TEST_F(TestWindowTest, DispensingWritesTheAnswerFieldByFieldAndMarksTheRow) {
-  ReadInDebug(QStringLiteral("111111111111"));
+  ListPatient();
   boxes.Clear();
   EXPECT_EQ(window.Etiqueta(), QString());
   QTest::mouseClick(window.cmdDispensar(), Qt::LeftButton);
@@ -172,9 +195,8 @@ TEST_F(TestWindowTest, DispensingWritesTheAnswerFieldByFieldAndMarksTheRow) {
   EXPECT_EQ(Sent("envasesDispensados"), std::vector<std::string>{"2"});
   EXPECT_EQ(Sent("importe"), std::vector<std::string>{"12.50"});
   EXPECT_EQ(Sent("fechaDispensacion"), std::vector<std::string>{Utf8(QDate::currentDate().toString("yyyyMMdd"))});
-  for (int column = 0; column < 6; ++column)
-    EXPECT_EQ(window.lstPrescripciones()->topLevelItem(0)->foreground(column).color(), QColor(255, 0, 0));
-  EXPECT_NE(window.lstPrescripciones()->topLevelItem(1)->foreground(0).color(), QColor(255, 0, 0));
+  for (int column = 0; column < 6; ++column) EXPECT_EQ(Row(0).foreground(column).color(), QColor(255, 0, 0));
+  EXPECT_NE(Row(1).foreground(0).color(), QColor(255, 0, 0));
 
   boxes.Clear();
   QTest::mouseClick(window.cmdDispensar(), Qt::LeftButton);
@@ -184,7 +206,7 @@ TEST_F(TestWindowTest, DispensingWritesTheAnswerFieldByFieldAndMarksTheRow) {
 }
 
 TEST_F(TestWindowTest, RedRowReachedByTheKeyboardIsRefused) {
-  ReadInDebug(QStringLiteral("111111111111"));
+  ListPatient();
   ClickRow(0);
   Amounts("2", "12.50", "1.25");
   QTest::mouseClick(window.cmdDispensar(), Qt::LeftButton);
@@ -194,7 +216,7 @@ TEST_F(TestWindowTest, RedRowReachedByTheKeyboardIsRefused) {
   ClickRow(1);
   window.lstPrescripciones()->setFocus();
   QTest::keyClick(window.lstPrescripciones(), Qt::Key_Up);
-  ASSERT_EQ(window.lstPrescripciones()->currentItem(), window.lstPrescripciones()->topLevelItem(0));
+  ASSERT_EQ(window.lstPrescripciones()->currentItem(), &Row(0));
   boxes.Clear();
   QTest::mouseClick(window.cmdDispensar(), Qt::LeftButton);
   EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Ya se ha realizado la dispensación anteriormente")});
@@ -202,7 +224,7 @@ TEST_F(TestWindowTest, RedRowReachedByTheKeyboardIsRefused) {
 }
 
 TEST_F(TestWindowTest, RowReachedByTheKeyboardIsTheRowDispensed) {
-  ReadInDebug(QStringLiteral("111111111111"));
+  ListPatient();
   ClickRow(0);
   Amounts("2", "12.50", "1.25");
   QTest::mouseClick(window.cmdDispensar(), Qt::LeftButton);
@@ -214,7 +236,7 @@ TEST_F(TestWindowTest, RowReachedByTheKeyboardIsTheRowDispensed) {
 }
 
 TEST_F(TestWindowTest, DeadServiceWritesTheReasonOfTheInternalAnswer) {
-  ReadInDebug(QStringLiteral("111111111111"));
+  ListPatient();
   env.SetInterfaceSetting("Asincrono", "PeticionTimeOut", "1");
   env.Service().Stop();
   ClickRow(0);
@@ -227,7 +249,7 @@ TEST_F(TestWindowTest, DeadServiceWritesTheReasonOfTheInternalAnswer) {
 }
 
 TEST_F(TestWindowTest, RefusedDispensingWarnsAndLeavesTheRowOpen) {
-  ReadInDebug(QStringLiteral("111111111111"));
+  ListPatient();
   ClickRow(2);
   Amounts("1", "3", "0");
   boxes.Clear();
@@ -238,7 +260,7 @@ TEST_F(TestWindowTest, RefusedDispensingWarnsAndLeavesTheRowOpen) {
   EXPECT_EQ(lines[2], kTab + QStringLiteral("1"));  // the warning
   EXPECT_EQ(lines[4], kTab + QStringLiteral("1"));  // the rejection
   EXPECT_EQ(lines.back(), kTab + QStringLiteral("La prescripción no ha sido visada"));
-  EXPECT_NE(window.lstPrescripciones()->topLevelItem(2)->foreground(0).color(), QColor(255, 0, 0));
+  EXPECT_NE(Row(2).foreground(0).color(), QColor(255, 0, 0));
 }
 
 struct CheckCase {
@@ -254,7 +276,7 @@ class TestWindowChecks : public TestWindowTest, public ::testing::WithParamInter
 
 TEST_P(TestWindowChecks, FirstFailingCheckWarnsAndSendsNothing) {
   const CheckCase& c = GetParam();
-  ReadInDebug(QStringLiteral("111111111111"));
+  ListPatient();
   ClickRow(0);
   Amounts(c.packages, c.price, c.copay);
   window.txtFecha()->setText(QString::fromUtf8(c.date));
@@ -278,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TestWindowTest, Command1PrescribesAndDispensesWithoutChecksAndMarksNoRow) {
-  ReadInDebug(QStringLiteral("111111111111"));
+  ListPatient();
   ClickRow(1);
   Amounts("3", "7,5", "1");  // not checked: "7,5" is no amount here, sent as the library reads it
   boxes.Clear();
@@ -294,7 +316,7 @@ TEST_F(TestWindowTest, Command1PrescribesAndDispensesWithoutChecksAndMarksNoRow)
   EXPECT_EQ(Sent("importe"), std::vector<std::string>{"75"});
   EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("La prescripción  se realizó correctamente")});
   // The selected row was not the one dispensed: it can still be dispensed.
-  EXPECT_NE(window.lstPrescripciones()->topLevelItem(1)->foreground(0).color(), QColor(255, 0, 0));
+  EXPECT_NE(Row(1).foreground(0).color(), QColor(255, 0, 0));
   Amounts("1", "2", "1");
   boxes.Clear();
   QTest::mouseClick(window.cmdDispensar(), Qt::LeftButton);
