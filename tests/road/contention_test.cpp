@@ -12,7 +12,6 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
 #include <utime.h>
@@ -23,6 +22,7 @@
 #include <fstream>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -188,39 +188,55 @@ TEST_F(Road, RetryAfterTimeOutGetsItsOwnAnswerAndTheLateOneGoesAside) {
 
 namespace {
 
-// Once done, the executor waits for its facade to let go before it ends: a
-// wait that reacts to the executor's end makes every pass while the executor
-// still runs. The watch, the facade's message pump, notes any pass made after
-// the executor has ended, and then hands the wait an answer of its own, so
-// that a wait that went on ends at once rather than at its limit.
+// The descriptor of this process that names the same pipe as one of the
+// executor's: the facade's end of the pipe its executor was handed (nothing
+// else of ours reaches the executor). -1 when there is none.
+int FacadeEndOfTheExecutorsPipe(pid_t executor) {
+  std::set<fs::path> executorPipes;
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(executor) + "/fd", ec)) {
+    std::error_code linkError;
+    const fs::path target = fs::read_symlink(fd.path(), linkError);
+    if (!linkError && target.string().starts_with("pipe:")) executorPipes.insert(target);
+  }
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    if (executorPipes.contains(fs::read_symlink(fd.path(), linkError)) && !linkError)
+      return std::stoi(fd.path().filename());
+  }
+  return -1;
+}
+
+// The facade's message pump, watching its wait pass by pass: once the
+// executor has said it is done (or has ended), which the watch sees on the
+// facade's own end of their pipe without reading it, a wait makes at most
+// two more passes: the one under way and one after its next look at the
+// pipe. Past that the wait went on without the executor; the watch then
+// hands it an answer of its own, so that it ends at once rather than at its
+// limit.
 class ExecutorWatch {
  public:
-  explicit ExecutorWatch(RoadApp& road)
-      : road_(road), pump_([this] { Pass(); }) {}
-  ~ExecutorWatch() {
-    if (pidfd_ >= 0) ::close(pidfd_);
-  }
-  bool SawTheExecutor() const { return pidfd_ >= 0; }
-  int PassesAfterItsEnd() const { return passesAfterItsEnd_; }
+  explicit ExecutorWatch(RoadApp& road) : road_(road), pump_([this] { Pass(); }) {}
+  bool SawThePipe() const { return pipe_ >= 0; }
+  int PassesAfterTheExecutorWasDone() const { return passesAfterDone_; }
 
  private:
   void Pass() {
-    if (pidfd_ < 0) {
+    if (pipe_ < 0) {
       const std::vector<pid_t> running = Executors(road_.App().Path());
-      if (running.size() == 1) pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, running.front(), 0));
-      return;
+      if (running.size() == 1) pipe_ = FacadeEndOfTheExecutorsPipe(running.front());
+      if (pipe_ < 0) return;
     }
-    pollfd ended{pidfd_, POLLIN, 0};
-    if (::poll(&ended, 1, 0) <= 0) return;
-    if (++passesAfterItsEnd_ > 1) return;
+    pollfd done{pipe_, POLLIN, 0};
+    if (::poll(&done, 1, 0) <= 0 || ++passesAfterDone_ != 3) return;
     testsupport::WriteFile(road_ / "Recibidos/P1.xml.tmp", AnswerFileText("SIN_EJECUTOR", ""));
     platform::SetAttr(road_ / "Recibidos/P1.xml.tmp", platform::attr::kHidden);
     fs::rename(road_ / "Recibidos/P1.xml.tmp", road_ / "Recibidos/P1.xml");
   }
 
   RoadApp& road_;
-  int pidfd_ = -1;
-  int passesAfterItsEnd_ = 0;
+  int pipe_ = -1;  // the facade's: watched, never read nor closed
+  int passesAfterDone_ = 0;
   FacadePump pump_;
 };
 
@@ -233,8 +249,8 @@ TEST_F(Road, ServiceDownGivesTheFallbackOnceTheExecutorHasEnded) {
   road.Facade();
   ExecutorWatch watch(road);
   auto answer = road.Single(road.Request("P1"));
-  EXPECT_TRUE(watch.SawTheExecutor());
-  EXPECT_EQ(watch.PassesAfterItsEnd(), 0) << "the wait went on after the executor had ended";
+  EXPECT_TRUE(watch.SawThePipe());
+  EXPECT_LE(watch.PassesAfterTheExecutorWasDone(), 2) << "the wait went on after the executor was done";
   EXPECT_TRUE(answer->Get("DatosValidos").ToBool());
   EXPECT_EQ(Texts(answer->Get("m_colCodigoMotivosRechazo")), std::vector<std::string>{"SINRESPUESTA"});
   EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(False,3)");
