@@ -1,6 +1,5 @@
 #include "initiator/dynamic_caller.h"
 
-#include <dlfcn.h>
 #include <ffi.h>
 
 #include <array>
@@ -24,15 +23,11 @@ constexpr const char* kCallbackObj = "cCallFunc2.CallbackObj";
   throw platform::Error(platform::kAutomationErrorBase + offset, text, source);
 }
 
-void* Load(const std::string& path) { return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
-
 // An ELF module exports names only: "#7" can never be found.
 bool IsOrdinal(const std::string& name) { return !name.empty() && name.front() == '#'; }
 
-void* LookUp(void* module, const std::string& name) {
-  if (IsOrdinal(name)) return nullptr;
-  ::dlerror();
-  return ::dlsym(module, name.c_str());
+void* LookUp(const platform::NativeLibrary& module, const std::string& name) {
+  return IsOrdinal(name) ? nullptr : module.Export(name);
 }
 
 ffi_type* ReturnType(std::int32_t retType) {
@@ -107,7 +102,7 @@ cCallFunc2::cCallFunc2() = default;
 cCallFunc2::~cCallFunc2() {
   // The entry points may forward into the module: they go first.
   for (auto& entry : callbacks_) entry.reset();
-  if (module_) ::dlclose(module_);
+  module_.reset();
 }
 
 void* cCallFunc2::PlaceCallback(std::int32_t nIndex, std::int32_t nParams, CallbackEntry::Target target,
@@ -145,7 +140,7 @@ void* cCallFunc2::Resolve(const std::string& strFunc) {
   auto known = exports_.find(strFunc);
   if (known != exports_.end()) return known->second;
   ++lookups_;
-  void* address = LookUp(module_, strFunc);
+  void* address = LookUp(*module_, strFunc);
   if (!address) RaiseCaller(kFunctionNotFound, "Function not found", kCallFunc);
   exports_.emplace(strFunc, address);
   return address;
@@ -155,11 +150,10 @@ platform::Variant cCallFunc2::CallFunc(const std::string& strDll, std::int32_t r
                                        const std::vector<CallArgument>& params) {
   // File names on Linux tell letter case apart: "LIB.so" is another module.
   if (!module_ || strDll != moduleName_) {
-    void* loaded = Load(strDll);
+    auto loaded = platform::NativeLibrary::Load(strDll);
     if (!loaded) RaiseCaller(kDllFailedLoad, "DLL failed load", kCallFunc);
     ++loads_;
-    if (module_) ::dlclose(module_);
-    module_ = loaded;
+    module_ = std::move(loaded);
     moduleName_ = strDll;
     exports_.clear();
   }
@@ -245,19 +239,11 @@ platform::Variant cCallFunc2::CallCommon(std::int32_t retType, void* address,
   }
 }
 
-bool cCallFunc2::IsValidDll(const std::string& strDll) {
-  void* module = Load(strDll);
-  if (!module) return false;
-  ::dlclose(module);
-  return true;
-}
+bool cCallFunc2::IsValidDll(const std::string& strDll) { return platform::NativeLibrary::Load(strDll) != nullptr; }
 
 bool cCallFunc2::IsValidMethod(const std::string& strDll, const std::string& strFunc) {
-  void* module = Load(strDll);
-  if (!module) return false;
-  const bool found = LookUp(module, strFunc) != nullptr;
-  ::dlclose(module);
-  return found;
+  const auto module = platform::NativeLibrary::Load(strDll);
+  return module && LookUp(*module, strFunc) != nullptr;
 }
 
 }  // namespace initiator

@@ -19,6 +19,7 @@
 
 #include "initiator/dynamic_caller_callback.h"
 #include "platform/automation.h"
+#include "platform/native_library.h"
 #include "platform/variant.h"
 
 namespace initiator {
@@ -118,7 +119,7 @@ class cCallFunc2 {
   platform::Variant CallCommon(std::int32_t retType, void* address, const std::vector<CallArgument>& params);
   void* PlaceCallback(std::int32_t nIndex, std::int32_t nParams, CallbackEntry::Target target, const char* source);
 
-  void* module_ = nullptr;
+  std::unique_ptr<platform::NativeLibrary> module_;
   std::string moduleName_;
   std::unordered_map<std::string, void*> exports_;  // of module_
   int lastError_ = 0;

@@ -2,18 +2,18 @@
 // the identifier's lock (Auditoria/.<identifier>.lock) before it writes
 // anything of the request and hands it to the executor it starts, so the lock
 // is held until both are done, also when the executor outlives the facade's
-// wait. A pipe tells each side when the other is done: the executor writes
-// to it (or ends) when its work is over, and sees it broken once the facade
-// has finished with the exchange. The lock file is removed by whichever side
-// is the last to hold it.
+// wait. The executor tells the facade when it is done (or ends), and learns
+// that the facade has finished with the exchange (platform/linked_program.h).
+// The lock file is removed by whichever side is the last to hold it.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/fileio.h"
+#include "platform/linked_program.h"
 
 namespace dispensing {
 
@@ -24,22 +24,18 @@ class ExchangeLock {
   // message pump running; nullptr when another exchange of the identifier
   // still holds it then.
   static std::unique_ptr<ExchangeLock> Take(const std::string& lockFile, int limitSeconds);
-  ~ExchangeLock();
-  ExchangeLock(const ExchangeLock&) = delete;
-  ExchangeLock& operator=(const ExchangeLock&) = delete;
 
   // Starts the executor hidden (platform::StartHidden), sharing the lock.
   void StartExecutor(const std::vector<std::string>& argv, const std::string& folder);
-  // The read end of the pipe: readable or closed once the executor is done.
-  int ExecutorFd() const { return fromExecutor_.get(); }
-  // Without waiting: whether the executor has said it is done, or has ended.
-  bool ExecutorDone() const;
+  // Blocks until the executor has said it is done or has ended, at most
+  // `timeout`; true once it has.
+  bool WaitForExecutor(std::chrono::milliseconds timeout) const { return executor_->WaitDone(timeout); }
+  // Without waiting.
+  bool ExecutorDone() const { return executor_->Done(); }
 
  private:
-  ExchangeLock(std::string path, platform::fileio::UniqueFd lock);
-  std::string path_;
-  platform::fileio::UniqueFd lock_;
-  platform::fileio::UniqueFd fromExecutor_;
+  explicit ExchangeLock(std::unique_ptr<platform::LinkedProgram> executor) : executor_(std::move(executor)) {}
+  std::unique_ptr<platform::LinkedProgram> executor_;
 };
 
 // The executor's side: what its facade handed over, if it was started by one.
@@ -52,8 +48,7 @@ class ExecutorExchange {
   void Finish(const std::string& lockFile, const std::function<void()>& afterFacade);
 
  private:
-  int lock_ = -1;
-  int toFacade_ = -1;
+  platform::StarterLink facade_;
 };
 
 // The lock file of an identifier.

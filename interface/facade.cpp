@@ -14,7 +14,6 @@
 #include "interface/identifier.h"
 #include "interface/xml_text.h"
 #include "pdf/writer/cpdf.h"
-#include "platform/change_wait.h"
 #include "platform/files.h"
 #include "platform/hooks.h"
 #include "platform/module.h"
@@ -205,8 +204,6 @@ bool CInterface::WaitResponse(const std::string& id, ExchangeLock& exchange) {
     CFileAdmin files;
     const std::string answerBase = files.GetReceivedPath() + id;
     const std::string answerFile = answerBase + ".xml";
-    // The executor signals once its answer is marked (or once it is gone).
-    platform::ChangeWait change(exchange.ExecutorFd());
     bool lastPass = false;
     const auto start = std::chrono::steady_clock::now();
     std::int64_t elapsed = 0;
@@ -229,7 +226,8 @@ bool CInterface::WaitResponse(const std::string& id, ExchangeLock& exchange) {
       // An executor that is done leaves nothing more to wait for: after one
       // more pass, the steps that follow the wait run at once.
       if (found || lastPass) break;
-      lastPass = change.Wait(kWaitPass) == platform::ChangeWait::Woke::PeerSignalled;
+      // The executor says it is done once its answer is marked (or ends).
+      lastPass = exchange.WaitForExecutor(kWaitPass);
     }
     // No answer file is 53, file not found, also while Recibidos/ does not exist yet.
     if (!platform::FileExists(answerFile)) platform::Raise(platform::err::kFileNotFound);

@@ -16,7 +16,7 @@ Error::Error(std::int32_t number, std::string description, std::string source, s
       HelpContext(helpContext) {}
 
 const std::string& ErrorText(std::int32_t number) {
-  // As the runtime of a Spanish workstation words them.
+  // The runtime's own texts, in Spanish like every text the user sees.
   static const std::unordered_map<std::int32_t, std::string> texts = {
       {3, "Return sin GoSub"},
       {5, "Llamada a procedimiento o argumento no válidos"},
@@ -46,7 +46,7 @@ const std::string& ErrorText(std::int32_t number) {
       {91, "Variable de objeto o bloque With no establecido"},
       {94, "Uso no válido de Null"},
       {424, "Se requiere un objeto"},
-      {429, "El componente ActiveX no puede crear el objeto"},
+      {429, "No se puede crear el objeto"},
       {438, "El objeto no acepta esta propiedad o método"},
       {440, "Error de automatización"},
       {449, "El argumento no es opcional"},

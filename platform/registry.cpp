@@ -35,7 +35,7 @@ std::string Canonical(const std::string& path) {
 }
 
 constexpr const char* kNoRegistryText =
-    "No se puede crear el componente ActiveX: no hay carpeta de configuración del usuario para el registro "
+    "No se puede crear el objeto: no hay carpeta de configuración del usuario para el registro "
     "(HOME, XDG_CONFIG_HOME ni carpeta personal en la base de usuarios)";
 
 // Far above any registry of a few modules.
@@ -51,7 +51,7 @@ std::optional<std::string> TrustedRegistryText(const std::string& source) {
     return ReadTrustedFile(file, kLargestRegistry);
   } catch (const Error& e) {
     Raise(err::kCannotCreateObject, source,
-          "No se puede crear el componente ActiveX: no se usa el registro " + file + " (" + e.Description + ")");
+          "No se puede crear el objeto: no se usa el registro " + file + " (" + e.Description + ")");
   }
 }
 

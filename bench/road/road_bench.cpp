@@ -15,7 +15,9 @@
 //    sixteenth caller that retries the oldest record all the while;
 //  - the executor's start (up to its first failure: a request file that does
 //    not exist) against a bare start of the same program (a refused command
-//    line) and against a program that only loads Interface.so.
+//    line) and against a program that only loads Interface.so;
+//  - a wait that runs out against a thread that only wakes as often for as
+//    long.
 // Real time is what the caller waits; the CPU time Google Benchmark reports is
 // the caller's thread only, so it shows what the wait costs.
 //
@@ -25,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,15 +89,30 @@ RoadApp& AuditedRoad(bool aged) {
   return aged ? *many : *one;
 }
 
-int RunToEnd(const std::vector<std::string>& args) {
+// Runs a program to its end; its exit status, -1 when it did not exit. With
+// `cpuSeconds`, the program's user and system time is added to it.
+int RunToEnd(const std::vector<std::string>& args, double* cpuSeconds = nullptr) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid;
   if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (cpuSeconds != nullptr)
+    *cpuSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Starts `args` once per iteration, expecting `exitStatus`; beside the real
+// time, "child_cpu_ms" is the program's own CPU per start.
+void StartEachIteration(benchmark::State& state, const std::vector<std::string>& args, int exitStatus) {
+  double cpu = 0;
+  for (auto _ : state)
+    if (RunToEnd(args, &cpu) != exitStatus) return state.SkipWithError("unexpected exit");
+  state.counters["child_cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 bool DispenseOnce(RoadApp& road, const std::string& id) {
@@ -270,26 +288,16 @@ BENCHMARK(FifteenCallers)
     ->Iterations(1)
     ->Repetitions(12);
 
-void ExecutorBareStart(benchmark::State& state) {
-  const std::string program = Road() / "executor";
-  for (auto _ : state)
-    if (RunToEnd({program, "IDPres=bad id"}) != 2) return state.SkipWithError("unexpected exit");
-}
-BENCHMARK(ExecutorBareStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3)->Repetitions(10);
+void ExecutorBareStart(benchmark::State& state) { StartEachIteration(state, {Road() / "executor", "IDPres=bad id"}, 2); }
+BENCHMARK(ExecutorBareStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3)->Repetitions(20);
 
 void ExecutorStartToFirstFailure(benchmark::State& state) {
-  const std::string program = Road() / "executor";
-  for (auto _ : state)
-    if (RunToEnd({program, "IDPres=NOREQUEST"}) != 1) return state.SkipWithError("unexpected exit");
+  StartEachIteration(state, {Road() / "executor", "IDPres=NOREQUEST"}, 1);
 }
-BENCHMARK(ExecutorStartToFirstFailure)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3)->Repetitions(10);
+BENCHMARK(ExecutorStartToFirstFailure)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3)->Repetitions(20);
 
-void LoadInterfaceModule(benchmark::State& state) {
-  const std::string module = Road() / "Interface.so";
-  for (auto _ : state)
-    if (RunToEnd({LOAD_MODULE, module}) != 0) return state.SkipWithError("cannot load");
-}
-BENCHMARK(LoadInterfaceModule)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3)->Repetitions(10);
+void LoadInterfaceModule(benchmark::State& state) { StartEachIteration(state, {LOAD_MODULE, Road() / "Interface.so"}, 0); }
+BENCHMARK(LoadInterfaceModule)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3)->Repetitions(20);
 
 // A wait that runs out: nothing answers and the executor never ends, so the
 // caller's thread spends the whole PeticionTimeOut in the wait. Its CPU time
@@ -305,6 +313,17 @@ void FacadeWaitRunsOut(benchmark::State& state) {
   }
 }
 BENCHMARK(FacadeWaitRunsOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+
+// Its baseline: the caller's thread waking every 5 ms, as the wait's passes
+// do at the least, for the half second a limit of 1 lasts, and doing nothing
+// else.
+void WakingEveryPassAlone(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+BENCHMARK(WakingEveryPassAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 // The processes of the run that are still alive in `group`, or started from
 // a program under `folder` (the executors start sessions of their own).

@@ -20,14 +20,15 @@ using initiator::cCallFunc2;
 const std::string kModule = VELMORA_CALLER_MODULE;
 constexpr std::int32_t kBase = platform::kAutomationErrorBase;
 
-// Ordinals count this table from 1: Calls, Weigh, Refuse.
+// Ordinals count this table from 1: Calls, Weigh, Refuse, Overflow.
 class Listener : public platform::Object {
  public:
   const platform::ClassInfo& Class() const override {
     static const platform::ClassInfo info = platform::ClassInfo::Of<Listener>("Listener")
                                                 .Get("Calls", &Listener::Calls)
                                                 .Method("Weigh", &Listener::Weigh)
-                                                .Method("Refuse", &Listener::Refuse);
+                                                .Method("Refuse", &Listener::Refuse)
+                                                .Method("Overflow", &Listener::Overflow);
     return info;
   }
   std::int32_t Calls() const { return calls_; }
@@ -38,11 +39,12 @@ class Listener : public platform::Object {
   std::int32_t Refuse(std::int32_t, std::int32_t, std::int32_t) {
     platform::Raise(platform::err::kInvalidPropertyValue);
   }
+  std::int32_t Overflow(std::int32_t, std::int32_t, std::int32_t) { platform::Raise(platform::err::kOverflow); }
 
  private:
   std::int32_t calls_ = 0;
 };
-constexpr std::int32_t kWeigh = 2, kRefuse = 3, kPastTheTable = 4;
+constexpr std::int32_t kWeigh = 2, kRefuse = 3, kOverflow = 4, kPastTheTable = 5;
 
 // The module's functions by address, as a caller that holds them would pass them.
 class DynamicCallerCallbacks : public ::testing::Test {
@@ -151,6 +153,31 @@ TEST_F(DynamicCallerCallbacks, AMembersErrorIsRaisedByTheCallDuringWhichItHappen
   EXPECT_EQ(through(weigh).ToLong(), 321);
 }
 
+// C code that goes on after a failed callback may call another that fails
+// too: the first failure is the one raised, whichever came first.
+TEST_F(DynamicCallerCallbacks, OfSeveralFailedCallbacksTheFirstIsRaised) {
+  cCallFunc2 caller;
+  auto listener = std::make_shared<Listener>();
+  void* refuse = caller.CallbackObj(0, listener, 3, kRefuse, false, 1);
+  void* overflow = caller.CallbackObj(0, listener, 3, kOverflow, false, 2);
+  const struct {
+    void* first;
+    void* second;
+    std::int32_t raised;
+  } orders[] = {{refuse, overflow, platform::err::kInvalidPropertyValue}, {overflow, refuse, platform::err::kOverflow}};
+  for (const auto& order : orders) {
+    SCOPED_TRACE("first raises " + std::to_string(order.raised));
+    std::int32_t raised = 0;
+    try {
+      caller.CallFunc(kModule, initiator::kRetLong, "call_back_both",
+                      {CallArgument::Pointer(order.first), CallArgument::Pointer(order.second), CallArgument::Long(1)});
+    } catch (const platform::Error& e) {
+      raised = e.Number;
+    }
+    EXPECT_EQ(raised, order.raised);
+  }
+}
+
 // Each row asks for one entry point; `offset` is the error above the
 // automation base that it raises, or -1 when the entry is made.
 struct SlotCase {
@@ -180,7 +207,7 @@ TEST_F(DynamicCallerCallbacks, EntryPointsRefuseSlotsCountsTargetsAndOrdinalsOut
       {"cdecl no function",
        [](cCallFunc2& c, void*, const platform::ObjectRef&) { return c.CallbackCdecl(nullptr, 3, 1); }, 2},
       {"obj first slot, first ordinal", obj(0, 1, 1), -1},
-      {"obj last slot, last ordinal, 60 arguments", obj(60, kRefuse, 60), -1},
+      {"obj last slot, last ordinal, 60 arguments", obj(60, kOverflow, 60), -1},
       {"obj slot 0", obj(3, kWeigh, 0), 3},
       {"obj slot 61", obj(3, kWeigh, 61), 3},
       {"obj 61 arguments", obj(61, kWeigh, 1), 3},

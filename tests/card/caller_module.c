@@ -18,6 +18,9 @@ EXPORTED long call_back_eight(eight_longs callback, long first) {
 
 EXPORTED int call_back_ints(three_ints callback, int a, int b, int c) { return callback(a, b, c); }
 
+/* Two callbacks in one call, in order: the sum of their answers. */
+EXPORTED long call_back_both(three_longs first, three_longs second, long a) { return first(a, a, a) + second(a, a, a); }
+
 EXPORTED long weigh_three(long a, long b, long c) { return a + 10 * b + 100 * c; }
 
 EXPORTED long weigh_eight(long a, long b, long c, long d, long e, long f, long g, long h) {
@@ -26,6 +29,8 @@ EXPORTED long weigh_eight(long a, long b, long c, long d, long e, long f, long g
 
 /* Results wider than the kind asked for: the caller keeps only its part. */
 EXPORTED long word_result(void) { return 0x18765; }
+/* A low byte past 0x7F: a Byte has no sign to lose. */
+EXPORTED long high_byte_result(void) { return 0x1F0C8; }
 EXPORTED long long_result(void) { return 0x180000001L; }
 EXPORTED long long currency_result(void) { return 12345678901234LL; }
 EXPORTED long long negative_currency_result(void) { return -12345678901234LL; }

@@ -71,6 +71,8 @@ TEST(DynamicCaller, EveryReturnKindTakesItsPartOfTheResult) {
     platform::Variant expected;
   } const rows[] = {
       {initiator::kRetByte, "word_result", platform::Variant(std::int16_t{0x65})},
+      {initiator::kRetByte, "high_byte_result", platform::Variant(std::int16_t{200})},
+      {initiator::kRetInteger, "high_byte_result", platform::Variant(std::int16_t{-3896})},
       {initiator::kRetInteger, "word_result", platform::Variant(std::int16_t{-30875})},
       {initiator::kRetLong, "long_result", platform::Variant(std::int32_t{-2147483647})},
       {initiator::kRetCurrency, "currency_result", platform::Variant(1234567890.1234)},

@@ -2,6 +2,8 @@
 // staged Initiator module and called by name, with the module's own log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "card_peers.h"
 #include "platform/automation.h"
 #include "platform/pump_bridge.h"
@@ -63,18 +65,29 @@ TEST_F(CardByName, AModuleThatCannotBeLoadedReachesTheCallersErrorItem) {
 
 TEST_F(CardByName, TheHostsMessagePumpRunsInsideTheModuleDuringTheWait) {
   Keys keys = CardKeys(app_ / "store", SoftHsm::Module());
+  keys["InsercionTarjetaTimeOut"] = "60";
+  SetKeys(keys);
+  std::filesystem::create_directories(app_ / "store");
+  CertificateMaker maker;
+  const std::string certificate = maker.Make("/C=ES/CN=HOLDER -TIS 0012345", "Velmora Tarjeta CA");
+  // The card's certificate comes from the host's eleventh pass: the read that
+  // takes it has run the host's pump inside the module all along.
+  int passes = 0;
+  ASSERT_TRUE(platform::InstallModuleMessagePump("Initiator.CCard", [&] {
+    if (++passes == 11) std::filesystem::copy_file(certificate, app_ / "store/card.pem");
+  }));
+  platform::ObjectRef card = platform::CreateObject("Initiator.CCard");
+  EXPECT_TRUE(card->Call("GetCardData", argument_, error_).ToBool());
+  EXPECT_EQ(argument_->Get("TIS").ToString(), "0012345");
+  EXPECT_GE(passes, 11);
+
+  // Without it, a wait that runs out makes no pass of the host's.
+  ASSERT_TRUE(platform::InstallModuleMessagePump("Initiator.CCard", {}));
   keys["InsercionTarjetaTimeOut"] = "1";
   SetKeys(keys);
-  int passes = 0;
-  ASSERT_TRUE(platform::InstallModuleMessagePump("Initiator.CCard", [&] { ++passes; }));
-  platform::ObjectRef card = platform::CreateObject("Initiator.CCard");
-  EXPECT_FALSE(card->Call("GetCardData", argument_, error_).ToBool());
-  EXPECT_EQ(error_->Get("Number").ToLong(), 32018);
-  EXPECT_GT(passes, 10);
-
-  ASSERT_TRUE(platform::InstallModuleMessagePump("Initiator.CCard", {}));
   const int before = passes;
   EXPECT_FALSE(card->Call("GetCardData", argument_, error_).ToBool());
+  EXPECT_EQ(error_->Get("Number").ToLong(), 32018);
   EXPECT_EQ(passes, before);
   EXPECT_FALSE(platform::InstallModuleMessagePump("Initiator.CUnknown", [] {}));
 }

@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"NotNumericLoneSign", NumericOf(" - "), kOk, "no"},
         ConversionCase{"NotNumericPastADouble", NumericOf("1e400"), kOk, "no"},
         ConversionCase{"IntegerOfTrailingSign", [] { return std::to_string(platform::ToInteger(std::string_view("7-"))); }, kOk, "-7"},
-        // Dates as a Spanish workstation reads them.
+        // Dates in the orders and the Spanish and English month names the runtime reads.
         ConversionCase{"DateMonthFirstWhenDayCannotBeAMonth", DateOf("12/25/2026"), kOk, "20261225"},
         ConversionCase{"DateYearDayMonth", DateOf("2024/13/01"), kOk, "20240113"},
         ConversionCase{"DateDayMonthStaysFirst", DateOf("05/04/2026"), kOk, "20260405"},

@@ -23,6 +23,13 @@ TEST(Registry, CreateByProgIdUntilUnregistered) {
     EXPECT_EQ(ErrorOf([&] { item->Call("Explode"); }), 438);
   }
   EXPECT_EQ(ErrorOf([] { platform::CreateObject("Interface.CNoSuchClass"); }), 429);
+  std::string refusal;
+  try {
+    platform::CreateObject("Interface.CNoSuchClass");
+  } catch (const platform::Error& e) {
+    refusal = e.Description;
+  }
+  EXPECT_EQ(refusal, "No se puede crear el objeto");
   EXPECT_EQ(ErrorOf([] { platform::CreateObject("Nothing.Here"); }), 429);
   EXPECT_EQ(ErrorOf([] { platform::CreateObject("NoDot"); }), 429);
 

@@ -7,10 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/automation.h"
@@ -180,21 +178,25 @@ TEST(PlantedLinkInQuery, TheQueryLogIsNeverWrittenThrough) {
 // waits and the service only answers with a fault: it is not taken.
 TEST(ForgedAnswer, AFileOfAnotherUserIsNotTaken) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the forged file to another user";
-  RoadApp road("[service]\nfault = Servicio caido\ndelay_ms = 1500\n", {{"Asincrono/PeticionTimeOut", "4"}});
-  std::thread forger([&] {
-    const std::string forged = road / "Recibidos/P1.xml";
-    for (int i = 0; i < 400 && !fs::exists(road / "Enviados/P1.xml"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // Past the facade's clean-up of earlier answers, well before the service's.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    fs::create_directories(road / "Recibidos");
-    testsupport::WriteFile(forged + ".tmp", AnswerFileText("DISP_OK", ""));
-    ::chown((forged + ".tmp").c_str(), 54321, 54321);
-    ::chmod((forged + ".tmp").c_str(), 0601);  // Hidden: the completion mark
-    fs::rename(forged + ".tmp", forged);
+  // The service holds its fault until the forged file is in place.
+  RoadApp road("[service]\nfault = Servicio caido\n" + kHeldUntilStopped);
+  road.Facade();
+  bool forged = false;
+  // Runs on every pass of the facade's wait, which begins past its clean-up
+  // of earlier answers: once the request is in the service's hands, the
+  // forged file appears, and then the service gives its fault.
+  FacadePump forger([&] {
+    if (forged || road.Service().Requests().empty()) return;
+    const std::string forgedFile = road / "Recibidos/P1.xml";
+    testsupport::WriteFile(forgedFile + ".tmp", AnswerFileText("DISP_OK", ""));
+    ::chown((forgedFile + ".tmp").c_str(), 54321, 54321);
+    ::chmod((forgedFile + ".tmp").c_str(), 0601);  // Hidden: the completion mark
+    fs::rename(forgedFile + ".tmp", forgedFile);
+    forged = true;
+    road.Service().Stop();
   });
   auto answer = road.Single(road.Request("P1"));
-  forger.join();
+  ASSERT_TRUE(forged) << "the wait ended before the request reached the service";
   EXPECT_FALSE(answer->Get("DispensacionRealizada").ToBool());
   EXPECT_EQ(Texts(answer->Get("m_colCodigoAviso")), std::vector<std::string>{"DEF_AVISO"}) << "the internal answer";
   EXPECT_EQ(road.Audit("P1", "RESPUESTA_GENERADA"), "int");

@@ -91,17 +91,18 @@ TEST(QuerySettings, TheTimeOutCountsOnlyWithTheProxy) {
     const char* name;
     const char* utilizar;
     const char* puerto;
+    const char* delay;  // the service's: past the 300 ms of the time-out, or held while the row runs
     std::vector<std::int32_t> errors;
   };
   const std::string port = std::to_string(proxy.Port());
   const Case cases[] = {
-      {"proxy off: no connector property, the slow answer arrives", "0", port.c_str(), {}},
-      {"proxy on: the time-out applies", "1", port.c_str(), {platform::soap::err::kTimeout}},
-      {"proxy on without a port", "1", "", {13, 32010}},
+      {"proxy off: no connector property, the slow answer arrives", "0", port.c_str(), "1500", {}},
+      {"proxy on: the time-out applies", "1", port.c_str(), "3600000", {platform::soap::err::kTimeout}},
+      {"proxy on without a port", "1", "", "0", {13, 32010}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QueryApp q(std::string(kPatient) + "delay_ms = 1500\n");
+    QueryApp q(std::string(kPatient) + "delay_ms = " + c.delay + "\n");
     auto keys = q.Keys();
     keys["Proxy"] = {{"UtilizarProxy", c.utilizar}, {"Servidor", "127.0.0.1"}, {"Puerto", c.puerto},
                      {"Usuario", ""}, {"Password", ""}, {"UsarProxy", "1"}, {"TimeOut", "300"}};

@@ -8,10 +8,12 @@
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <atomic>
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -143,48 +146,120 @@ TEST_F(Road, TwoCallersOfOneIdentifierEachGetTheirOwnAnswers) {
 }
 
 TEST_F(Road, RetryAfterTimeOutGetsItsOwnAnswerAndTheLateOneGoesAside) {
-  std::string scenario = kProducts;
-  scenario.replace(scenario.find("ok_code"), 0, "delay_ms = 1500\n");
-  RoadApp& slowRoad = Start(scenario, {{"Asincrono/PeticionTimeOut", "1"}});
-  auto first = slowRoad.Single(slowRoad.Request("P1", "111111"));
+  // The first request goes to a service that holds its answer until the
+  // retry waits for the identifier: the first wait runs out whatever the
+  // machine's speed, and the retry finds the first executor still at work.
+  std::string holding = kProducts;
+  holding.replace(holding.find("ok_code"), 0, kHeldUntilStopped);
+  testsupport::TestServiceProcess held(holding);
+  RoadApp& road = Start(kProducts, {{"Configuracion/Servicio", held.WsdlUrl()}, {"Asincrono/PeticionTimeOut", "1"}});
+  auto first = road.Single(road.Request("P1", "111111"));
   EXPECT_TRUE(first->Get("DatosValidos").ToBool());
-  EXPECT_EQ(slowRoad.Events().back(), "AlTerminarSolicitudDispensacion(False,3)");
+  EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(False,3)");
 
-  // The pharmacist tries again at once, with time enough to wait for the first executor.
-  slowRoad.WriteIni({{"Asincrono/PeticionTimeOut", "20"}});
-  slowRoad.Facade();
-  auto retry = slowRoad.Single(slowRoad.Request("P1", "222222"));
+  // The pharmacist tries again at once, through a service that answers, with
+  // time enough to wait for the first executor (which has read its settings
+  // once its request is in the held service's hands).
+  for (int look = 0; look < 24000 && held.Requests().empty(); ++look)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(held.Requests().size(), 1u) << "the first executor never reached its service";
+  road.WriteIni({});
+  road.Facade();
+  bool released = false;
+  FacadePump release([&] {
+    if (!released) held.Stop();  // its answer goes out now, late
+    released = true;
+  });
+  auto retry = road.Single(road.Request("P1", "222222"));
+  EXPECT_TRUE(released) << "the retry never waited for the first executor";
   EXPECT_TRUE(retry->Get("DatosValidos").ToBool());
   EXPECT_TRUE(retry->Get("DispensacionRealizada").ToBool());
   EXPECT_EQ(Texts(retry->Get("m_colCodigoAviso")), (std::vector<std::string>{"DISP_OK", "WB"}));
-  EXPECT_EQ(slowRoad.Events().back(), "AlTerminarSolicitudDispensacion(True,1)");
+  EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(True,1)");
 
-  slowRoad.WaitForExecutors();
+  road.WaitForExecutors();
   // The first request's answer came late and went aside; the retry's stays.
-  EXPECT_EQ(slowRoad.FilesIn("Retrasados"), std::vector<std::string>{"P1.xml"});
-  EXPECT_NE(testsupport::ReadFile(slowRoad / "Retrasados/P1.xml").find("WA"), std::string::npos);
-  EXPECT_NE(testsupport::ReadFile(slowRoad / "Recibidos/P1.xml").find("WB"), std::string::npos);
-  EXPECT_EQ(slowRoad.Audit("P1", "RESPUESTA_GENERADA"), "srv");
-  EXPECT_EQ(slowRoad.Service().Requests().size(), 2u);
+  EXPECT_EQ(road.FilesIn("Retrasados"), std::vector<std::string>{"P1.xml"});
+  EXPECT_NE(testsupport::ReadFile(road / "Retrasados/P1.xml").find("WA"), std::string::npos);
+  EXPECT_NE(testsupport::ReadFile(road / "Recibidos/P1.xml").find("WB"), std::string::npos);
+  EXPECT_EQ(road.Audit("P1", "RESPUESTA_GENERADA"), "srv");
+  EXPECT_EQ(road.Service().Requests().size(), 1u);
 }
 
+namespace {
+
+// The descriptor of this process that names the same pipe as one of the
+// executor's: the facade's end of the pipe its executor was handed (nothing
+// else of ours reaches the executor). -1 when there is none.
+int FacadeEndOfTheExecutorsPipe(pid_t executor) {
+  std::set<fs::path> executorPipes;
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(executor) + "/fd", ec)) {
+    std::error_code linkError;
+    const fs::path target = fs::read_symlink(fd.path(), linkError);
+    if (!linkError && target.string().starts_with("pipe:")) executorPipes.insert(target);
+  }
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    if (executorPipes.contains(fs::read_symlink(fd.path(), linkError)) && !linkError)
+      return std::stoi(fd.path().filename());
+  }
+  return -1;
+}
+
+// The facade's message pump, watching its wait pass by pass: once the
+// executor has said it is done (or has ended), which the watch sees on the
+// facade's own end of their pipe without reading it, a wait makes at most
+// two more passes: the one under way and one after its next look at the
+// pipe. Past that the wait went on without the executor; the watch then
+// hands it an answer of its own, so that it ends at once rather than at its
+// limit.
+class ExecutorWatch {
+ public:
+  explicit ExecutorWatch(RoadApp& road) : road_(road), pump_([this] { Pass(); }) {}
+  bool SawThePipe() const { return pipe_ >= 0; }
+  int PassesAfterTheExecutorWasDone() const { return passesAfterDone_; }
+
+ private:
+  void Pass() {
+    if (pipe_ < 0) {
+      const std::vector<pid_t> running = Executors(road_.App().Path());
+      if (running.size() == 1) pipe_ = FacadeEndOfTheExecutorsPipe(running.front());
+      if (pipe_ < 0) return;
+    }
+    pollfd done{pipe_, POLLIN, 0};
+    if (::poll(&done, 1, 0) <= 0 || ++passesAfterDone_ != 3) return;
+    testsupport::WriteFile(road_ / "Recibidos/P1.xml.tmp", AnswerFileText("SIN_EJECUTOR", ""));
+    platform::SetAttr(road_ / "Recibidos/P1.xml.tmp", platform::attr::kHidden);
+    fs::rename(road_ / "Recibidos/P1.xml.tmp", road_ / "Recibidos/P1.xml");
+  }
+
+  RoadApp& road_;
+  int pipe_ = -1;  // the facade's: watched, never read nor closed
+  int passesAfterDone_ = 0;
+  FacadePump pump_;
+};
+
+}  // namespace
+
 TEST_F(Road, ServiceDownGivesTheFallbackOnceTheExecutorHasEnded) {
+  // A limit far beyond any test's time: only the executor's end ends the wait.
   RoadApp& road = Start({}, {{"Configuracion/Servicio", "http://127.0.0.1:1/service?wsdl"},
-                             {"Asincrono/PeticionTimeOut", "30"}});
-  const auto start = std::chrono::steady_clock::now();
+                             {"Asincrono/PeticionTimeOut", "3600"}});
+  road.Facade();
+  ExecutorWatch watch(road);
   auto answer = road.Single(road.Request("P1"));
-  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(watch.SawThePipe());
+  EXPECT_LE(watch.PassesAfterTheExecutorWasDone(), 2) << "the wait went on after the executor was done";
   EXPECT_TRUE(answer->Get("DatosValidos").ToBool());
   EXPECT_EQ(Texts(answer->Get("m_colCodigoMotivosRechazo")), std::vector<std::string>{"SINRESPUESTA"});
   EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(False,3)");
   EXPECT_EQ(road.ErrorNumbers(), std::vector<std::int32_t>{53});
   EXPECT_EQ(road.Audit("P1", "RESPUESTA_GENERADA"), "int");
-  // Not the thirty seconds of the time-out: the end of the executor ends the wait.
-  EXPECT_LT(waited, std::chrono::seconds(5));
 }
 
 TEST_F(Road, KilledExecutorNeverLeavesAFileALaterRequestTakes) {
-  RoadApp& road = Start(kProducts, {{"Asincrono/PeticionTimeOut", "20"}});
+  RoadApp& road = Start(kProducts);
   std::mt19937 random(20240307);
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));

@@ -1,7 +1,6 @@
 // Requests whose answer does not come in time, or comes wrong: the default
 // and internal answers, the late answer moved aside, the edges of the wait.
 #include <filesystem>
-#include <thread>
 
 #include "platform/files.h"
 #include "road_fixture.h"
@@ -11,26 +10,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kSlowScenario = R"([service]
-ok_code = DISP_OK
-delay_ms = 2000
-)";
+// The service answers only once the test stops it: after the wait has run out.
+const std::string kHeldScenario = "[service]\nok_code = DISP_OK\n" + kHeldUntilStopped;
 
 const char* kFaultScenario = R"([dispensing *]
 fault = Servicio caido por mantenimiento
 detail = ventana de mantenimiento
 )";
 
-// A service address nothing listens on: the executor fails at once.
-IniChanges Unreachable(IniChanges changes = {}) {
-  changes["Configuracion/Servicio"] = "http://127.0.0.1:1/service?wsdl";
-  return changes;
-}
+// A service address nothing listens on: the executor fails at once, and its
+// end ends the wait.
+IniChanges Unreachable() { return {{"Configuracion/Servicio", "http://127.0.0.1:1/service?wsdl"}}; }
 
 }  // namespace
 
 TEST_F(Road, SlowServiceGivesTheDefaultAnswerThenTheLateAnswerIsMovedAside) {
-  RoadApp& road = Start(kSlowScenario, {{"Asincrono/PeticionTimeOut", "2"}});
+  RoadApp& road = Start(kHeldScenario, {{"Asincrono/PeticionTimeOut", "2"}});
   testsupport::WriteFile(road / "defrespo.xml", AnswerFileText("DEFAULT_OK", "DEF_R"));
   auto answer = road.Single(road.Request("P1"));
   EXPECT_TRUE(answer->Get("DatosValidos").ToBool());
@@ -39,6 +34,7 @@ TEST_F(Road, SlowServiceGivesTheDefaultAnswerThenTheLateAnswerIsMovedAside) {
   EXPECT_EQ(road.ErrorNumbers(), std::vector<std::int32_t>{53});  // no answer file at the end of the wait
   EXPECT_EQ(road.Audit("P1", "RESPUESTA_GENERADA"), "xml");
 
+  road.SendHeldAnswers(1);
   road.WaitForExecutors();
   EXPECT_EQ(road.FilesIn("Retrasados"), std::vector<std::string>{"P1.xml"});
   EXPECT_EQ(platform::GetAttr(road / "Retrasados/P1.xml"), platform::attr::kHidden);
@@ -48,7 +44,7 @@ TEST_F(Road, SlowServiceGivesTheDefaultAnswerThenTheLateAnswerIsMovedAside) {
 }
 
 TEST_F(Road, NoAnswerAndNoDefaultFileGivesTheInternalAnswer) {
-  RoadApp& road = Start({}, Unreachable({{"Asincrono/PeticionTimeOut", "1"}}));
+  RoadApp& road = Start({}, Unreachable());
   auto single = road.Single(road.Request("P1"));
   EXPECT_TRUE(single->Get("DatosValidos").ToBool());
   EXPECT_FALSE(single->Get("DispensacionRealizada").ToBool());
@@ -69,7 +65,7 @@ TEST_F(Road, NoAnswerAndNoDefaultFileGivesTheInternalAnswer) {
 }
 
 TEST_F(Road, SoapFaultFallsBackAndIsLoggedByTheExecutor) {
-  RoadApp& road = Start(kFaultScenario, {{"Asincrono/PeticionTimeOut", "2"}});
+  RoadApp& road = Start(kFaultScenario);
   testsupport::WriteFile(road / "defaultResp.xml",
                          "<RespuestaPeticion><ResultResp>1</ResultResp><Respuestas><R58ItemRespuestaPeticionDispensacion>"
                          "<CodResp>DEF</CodResp><DescResp>Por defecto</DescResp><CodDisp>0</CodDisp><TipResp>1</TipResp>"
@@ -88,14 +84,14 @@ TEST_F(Road, SoapFaultFallsBackAndIsLoggedByTheExecutor) {
 }
 
 TEST_F(Road, ZeroTimeOutMakesNoPassAndFallsBack) {
-  // The answer comes well after the facade has recorded its fallback.
-  RoadApp& road = Start("[service]\ndelay_ms = 1500\n", {{"Asincrono/PeticionTimeOut", "0"}});
+  RoadApp& road = Start(kHeldScenario, {{"Asincrono/PeticionTimeOut", "0"}});
   auto answer = road.Single(road.Request("P1"));
   EXPECT_TRUE(answer->Get("DatosValidos").ToBool());
   EXPECT_EQ(Texts(answer->Get("m_colCodigoMotivosRechazo")), std::vector<std::string>{"SINRESPUESTA"});
   EXPECT_EQ(road.ErrorNumbers(), std::vector<std::int32_t>{53});
   EXPECT_EQ(road.MessageLog().find("Hemos encontrado el fichero"), std::string::npos);
   // The executor still answers, late: its answer goes aside.
+  road.SendHeldAnswers(1);
   road.WaitForExecutors();
   EXPECT_EQ(road.FilesIn("Retrasados"), std::vector<std::string>{"P1.xml"});
 }
@@ -111,40 +107,46 @@ TEST_F(Road, ZeroIntervalIsDivisionByZero) {
 }
 
 TEST_F(Road, ArchiveOnlyAnswerIsTakenOnlyAtTheEndOfTheWait) {
-  // The executor is still at work when the wait runs out (an executor that
-  // has ended ends the wait at once).
-  RoadApp& road = Start("[service]\ndelay_ms = 6000\n", {{"Asincrono/PeticionTimeOut", "3"}});
-  auto facade = road.Facade();
-  // Once the request is under way, an unmarked answer file appears.
-  std::thread planter;
-  facade->Advise([&](std::string_view event, std::span<platform::Variant>) {
-    if (event != "AlIniciarSolicitudDispensacion") return;
-    planter = std::thread([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
-      fs::create_directories(road / "Recibidos");
+  // The service holds a fault until the test stops it: the executor leaves no
+  // answer of its own, and once it is done the wait ends.
+  RoadApp& road = Start("[service]\nfault = Servicio caido\n" + kHeldUntilStopped);
+  road.Facade();
+  const std::string seen = "/Recibidos/P1 con los atributos 32";
+  auto sightings = [&] {
+    const std::string log = road.MessageLog();
+    int count = 0;
+    for (std::size_t at = log.find(seen); at != std::string::npos; at = log.find(seen, at + seen.size())) ++count;
+    return count;
+  };
+  bool planted = false, released = false;
+  // Runs on every pass of the wait. Once the request is in the service's
+  // hands an unmarked answer file appears; once the wait has seen it twice,
+  // the executor may end.
+  FacadePump pump([&] {
+    if (!planted && !road.Service().Requests().empty()) {
       testsupport::WriteFile(road / "Recibidos/P1.xml.tmp", AnswerFileText("PLANTED", "R"));
       platform::SetAttr(road / "Recibidos/P1.xml.tmp", platform::attr::kArchive);
       fs::rename(road / "Recibidos/P1.xml.tmp", road / "Recibidos/P1.xml");
-    });
+      planted = true;
+    } else if (planted && !released && sightings() >= 2) {
+      road.Service().Stop();
+      released = true;
+    }
   });
   auto answer = road.Single(road.Request("P1"));
-  planter.join();
+  ASSERT_TRUE(planted) << "the wait ended before the request reached the service";
+  EXPECT_TRUE(released) << "taken at first sight";
   EXPECT_TRUE(answer->Get("DatosValidos").ToBool());
   EXPECT_EQ(Texts(answer->Get("m_colCodigoAviso")), std::vector<std::string>{"PLANTED"});
   EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(True,1)");
-  const std::string log = road.MessageLog();
   // Seen during the wait and left there (seen again on a later look), taken by the last check.
-  const std::string seen = "/Recibidos/P1 con los atributos 32";
-  const std::size_t first = log.find(seen);
-  ASSERT_NE(first, std::string::npos);
-  EXPECT_NE(log.find(seen, first + seen.size()), std::string::npos) << "taken at first sight";
-  EXPECT_NE(log.find("CInterface.WaitResponse: dentro del if --> 32"), std::string::npos);
-  // The slow answer is of no more use: a service that stops ends it, and the executor with it.
+  EXPECT_GE(sightings(), 2);
+  EXPECT_NE(road.MessageLog().find("CInterface.WaitResponse: dentro del if --> 32"), std::string::npos);
   road.Service().Stop();
 }
 
 TEST_F(Road, StaleAnswerOfTheSameIdentifierIsNeverReturned) {
-  RoadApp& road = Start({}, Unreachable({{"Asincrono/PeticionTimeOut", "1"}}));
+  RoadApp& road = Start({}, Unreachable());
   for (const std::string id : {"P1", "MD__B1"}) {
     fs::create_directories(road / "Recibidos");
     testsupport::WriteFile(road / ("Recibidos/" + id + ".xml"), AnswerFileText("STALE", "STALE"));

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "platform/profile.h"
+#include "platform/pump_bridge.h"
 #include "road_request.h"
 
 namespace fs = std::filesystem;
@@ -188,6 +189,27 @@ bool RoadApp::WaitForFile(const std::string& path, int seconds) const {
   }
   return true;
 }
+
+bool RoadApp::WaitForServiceRequests(std::size_t count) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (service_->Requests().size() < count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void RoadApp::SendHeldAnswers(std::size_t count) {
+  EXPECT_TRUE(WaitForServiceRequests(count)) << "the service never received " << count << " requests";
+  service_->Stop();
+}
+
+FacadePump::FacadePump(platform::MessagePump pump) {
+  EXPECT_TRUE(platform::InstallModuleMessagePump("Interface.CInterface", std::move(pump)))
+      << "the Interface module takes no message pump";
+}
+
+FacadePump::~FacadePump() { platform::InstallModuleMessagePump("Interface.CInterface", {}); }
 
 std::vector<std::string> Texts(const platform::Variant& collection) {
   std::vector<std::string> out;

@@ -12,6 +12,7 @@
 
 #include "platform/automation.h"
 #include "platform/collection.h"
+#include "platform/hooks.h"
 #include "temp_app.h"
 #include "testservice_process.h"
 
@@ -21,6 +22,12 @@ namespace roadtest {
 // copy may ever hold it.
 inline const std::string kPassword = "Cl4ve-Secreta-9z";
 inline const std::string kProxyPassword = "Pr0xy-Secreta-7q";
+
+// A line for a scenario's section: the service holds its answers until the
+// test stops it, and stopping it sends every held answer at once. A row whose
+// subject is one of our time limits makes the service this slow, so that the
+// limit runs out first however slow the machine is.
+inline const std::string kHeldUntilStopped = "delay_ms = 3600000\n";
 
 // Interface.ini keys a row changes, as "Section/Key" -> value.
 using IniChanges = std::map<std::string, std::string>;
@@ -63,12 +70,29 @@ class RoadApp {
   void WaitForExecutors() const;
   // Waits until the file exists; false after `seconds`.
   bool WaitForFile(const std::string& path, int seconds) const;
+  // Waits until the service has received `count` requests (false when it
+  // has not within two minutes).
+  bool WaitForServiceRequests(std::size_t count) const;
+  // Once the service holds `count` requests, stops it: the answers it held
+  // (kHeldUntilStopped) go out at once, after whatever the row waited for.
+  void SendHeldAnswers(std::size_t count);
 
  private:
   testsupport::TempApp app_;
   std::unique_ptr<testsupport::TestServiceProcess> service_;
   platform::ObjectRef facade_;
   std::vector<std::string> events_;
+};
+
+// Makes `pump` the message pump of the Interface module on this thread for
+// the life of the object: the facade runs it on every pass of its waits.
+// Made after RoadApp::Facade(), which names the module's registry.
+class FacadePump {
+ public:
+  explicit FacadePump(platform::MessagePump pump);
+  ~FacadePump();
+  FacadePump(const FacadePump&) = delete;
+  FacadePump& operator=(const FacadePump&) = delete;
 };
 
 // Texts of a collection of texts.

@@ -21,22 +21,26 @@ struct TimeOutCase {
 
 class ProxyTimeOut : public Road, public ::testing::WithParamInterface<TimeOutCase> {};
 
-// The service answers after 800 ms, well within the facade's wait (3.5 s).
-const char* kSlowScenario = "[service]\nok_code = DISP_OK\ndelay_ms = 800\n";
+// The service answers after 800 ms, past a time-out of 200 ms; where the
+// time-out applies it holds its answer until the test ends, so that the
+// time-out runs out first whatever the machine's speed.
+std::string SlowScenario(bool answers) {
+  return "[service]\nok_code = DISP_OK\n" + (answers ? std::string("delay_ms = 800\n") : kHeldUntilStopped);
+}
 
 }  // namespace
 
 TEST_P(ProxyTimeOut, AppliesOnlyThroughTheProxy) {
   const TimeOutCase& c = GetParam();
   testsupport::TinyproxyProcess proxy("farmacia", kProxyPassword);
-  IniChanges changes{{"Asincrono/PeticionTimeOut", "4"}, {"Proxy/TimeOut", c.timeOut}};
+  IniChanges changes{{"Proxy/TimeOut", c.timeOut}};
   if (c.proxy) {
     changes.insert({{"Proxy/UtilizarProxy", "1"},
                     {"Proxy/UsarProxy", "1"},
                     {"Proxy/Servidor", "127.0.0.1"},
                     {"Proxy/Puerto", std::to_string(proxy.Port())}});
   }
-  RoadApp& road = Start(kSlowScenario, changes);
+  RoadApp& road = Start(SlowScenario(c.received), changes);
   auto answer = road.Single(road.Request("P1"));
   EXPECT_EQ(answer->Get("DispensacionRealizada").ToBool(), c.received);
   EXPECT_EQ(road.Events().back(), c.received ? "AlTerminarSolicitudDispensacion(True,1)"

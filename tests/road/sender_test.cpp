@@ -92,10 +92,12 @@ TEST_F(Road, OnlyAFallbackRecordMakesTheAnswerLate) {
 }
 
 TEST_F(Road, WithAuditingOffALateAnswerStaysMarkedInRecibidos) {
-  RoadApp& road = Start("[service]\ndelay_ms = 1500\n",
+  // The service holds its answer until the wait has run out.
+  RoadApp& road = Start("[service]\n" + kHeldUntilStopped,
                         {{"Asincrono/PeticionTimeOut", "1"}, {"Seguimiento/Auditar", "0"}});
   auto answer = road.Single(road.Request("P1"));
   EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(False,3)");
+  road.SendHeldAnswers(1);
   road.WaitForExecutors();
   EXPECT_EQ(platform::GetAttr(road / "Recibidos/P1.xml"), platform::attr::kHidden);
   EXPECT_EQ(road.FilesIn("Retrasados"), std::vector<std::string>{});

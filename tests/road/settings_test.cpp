@@ -39,7 +39,7 @@ TEST_P(DeleteSettings, LeaveOnlyTheFilesTheyKeep) {
   const DeleteCase& c = GetParam();
   IniChanges changes{{"Asincrono/EliminarXMLPeticion", c.deleteRequest},
                      {"Asincrono/EliminarXMLRespuesta", c.deleteAnswer}};
-  if (!c.serviceAnswers) changes["Configuracion/Servicio"] = kUnreachable, changes["Asincrono/PeticionTimeOut"] = "1";
+  if (!c.serviceAnswers) changes["Configuracion/Servicio"] = kUnreachable;
   RoadApp& road = Start(kScenario, changes);
   EXPECT_TRUE(road.Single(road.Request("P1"))->Get("DatosValidos").ToBool());
   EXPECT_TRUE(road.Batch(road.List({road.Request("B1")}))->Get("DatosValidos").ToBool());

@@ -50,7 +50,8 @@ answer = empty
 answer = malformed
 
 [patient 777]
-delay_ms = 5000
+# never answers while a test runs: a stopped service ends the wait
+delay_ms = 3600000
 
 [product 919191]
 rejection = R58ERRORCODIGOADISPENSARNOEXISTE|No existe

@@ -109,7 +109,7 @@ TEST(TestService, AnOperationItDoesNotKnowGetsAClientFault) {
 }
 
 TEST(TestService, ASlowAnswerHoldsUpNoOtherCaller) {
-  TestServiceProcess service("[patient slow]\ndelay_ms = 60000\n[patient fast]\n");
+  TestServiceProcess service("[patient slow]\ndelay_ms = 3600000\n[patient fast]\n");
   std::atomic<bool> slowEnded{false};
   std::thread slow([&] {
     try {
