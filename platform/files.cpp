@@ -450,7 +450,6 @@ bool AppendToFile(const std::string& path, std::string_view bytes, mode_t modeIf
       if (!fileio::StillNames(path, fd.get())) continue;
       // Checked under the lock, so that of several writers one restarts the
       // file and the others append to the new one.
-      struct stat st {};
       if (restartAt && ::fstat(fd.get(), &st) == 0 && st.st_size >= *restartAt) {
         if (::unlink(path.c_str()) != 0) RaiseFor(errno, path);
         continue;
