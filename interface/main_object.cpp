@@ -57,10 +57,12 @@ void MainObject::Initialize() {
     if (!config.LoadIni()) common::RaiseSystemError(common::kErrIniNotLoaded, procedure);
 
     CFileAdmin().DeleteLogFileIfExcededSize();
-    // The same size rule holds for every line written from here on, so that
-    // no single operation (an answer that yields many lines) grows the log
-    // past it.
-    log.SetSizeLimit(config.TamanioMaximoLog());
+    // A size holds for every line written from here on, so that no single
+    // operation (an answer that yields many lines) grows the log past it.
+    // 0 (the missing key too) only gives each start a fresh log: the lines
+    // of this run are what a reader of the log comes for.
+    const std::int32_t logLimit = config.TamanioMaximoLog();
+    log.SetSizeLimit(logLimit > 0 ? std::optional<std::int64_t>(logLimit) : std::nullopt);
     trace.Trace(true, procedure);
     state_.client = std::make_unique<platform::soap::SoapClient>();
     state_.servicio = config.Servicio();

@@ -7,9 +7,10 @@
 #include <cerrno>
 
 #include "platform/error.h"
+#include "platform/internal/fileio.h"
 
 namespace platform {
-fileio::UniqueFd TryLockFile(const std::string& path) {
+UniqueFd TryLockFile(const std::string& path) {
   for (;;) {
     fileio::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd) RaiseErrno(errno);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/fileio.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -14,7 +14,7 @@ namespace platform {
 // its lock without waiting. The descriptor holding the lock, or an empty one
 // when another holder has it. Raises the runtime's error when the file
 // cannot be opened or locked.
-fileio::UniqueFd TryLockFile(const std::string& path);
+UniqueFd TryLockFile(const std::string& path);
 
 // Removes `path` when it still names the file locked through `fd`; another
 // taker's newer file stays. Never raises.

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "platform/error.h"
-#include "platform/fileio.h"
+#include "platform/internal/fileio.h"
 
 namespace platform {
 

@@ -12,7 +12,7 @@
 
 #include "platform/error.h"
 #include "platform/file_lock.h"
-#include "platform/fileio.h"
+#include "platform/internal/fileio.h"
 
 namespace platform {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/error.h"
 #include "platform/file_lock.h"
-#include "platform/fileio.h"
+#include "platform/internal/fileio.h"
 #include "platform/files.h"
 #include "platform/process.h"
 

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "platform/error.h"
-#include "platform/fileio.h"
+#include "platform/internal/fileio.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/fileio.h"
+#include "platform/internal/fileio.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fileio.h"
+#include "platform/internal/fileio.h"
 
 namespace platform::section_index {
 

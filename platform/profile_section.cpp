@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/fileio.h"
+#include "platform/internal/fileio.h"
 #include "platform/profile.h"
 #include "platform/profile_index.h"
 #include "platform/profile_text.h"

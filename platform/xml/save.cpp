@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/error.h"
-#include "platform/fileio.h"
+#include "platform/internal/fileio.h"
 #include "platform/xml/tree.h"
 
 namespace platform::xml::detail {

@@ -64,13 +64,13 @@ TEST_P(LogSizeRule, HoldsForEveryLineWritten) {
     ++lines;
   }
   EXPECT_GE(lines, 1u);
-  if (limit == 0) {
-    EXPECT_EQ(lines, 1u) << "a limit of 0 keeps the latest line alone";
+  if (limit == 1) {
+    EXPECT_EQ(lines, 1u) << "a log of one byte keeps the latest line alone";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, LogSizeRule,
-                         testing::Values(Limit{"Zero", 0}, Limit{"FourKilobytes", 4096},
+                         testing::Values(Limit{"OneByte", 1}, Limit{"FourKilobytes", 4096},
                                          Limit{"SixtyFourKilobytes", 65536}),
                          [](const testing::TestParamInfo<Limit>& info) { return std::string(info.param.name); });
 

@@ -1,8 +1,15 @@
-// Low-level file helpers shared by the profile and file routines: raw
-// descriptors, whole reads and writes, and the temporary-file-plus-rename
+// Low-level file helpers shared by the platform layer's file, profile and
+// process routines: whole reads and writes, locks, temporary files and the
 // replacement that keeps readers from ever seeing a half-written file.
-// Internal to the platform layer; functions return 0 or an errno value.
+// Routines that can fail return 0 or an errno value; the others say what they
+// return. Only the platform layer builds with this header: everything else
+// reaches files through the layer's public calls, which raise the runtime's
+// errors.
 #pragma once
+
+#ifndef VELMORA_PLATFORM_INTERNAL
+#error "platform/internal/fileio.h belongs to the platform layer; use its public headers"
+#endif
 
 #include <sys/types.h>
 
@@ -11,26 +18,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 namespace platform::fileio {
 
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd();
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int release();
-  void reset(int fd = -1);
-
- private:
-  int fd_ = -1;
-};
+using ::platform::UniqueFd;
 
 // Whole-content I/O on an open descriptor; retried on EINTR and short counts.
 // ReadAll stops once it holds more than `limit` bytes.
@@ -113,8 +105,9 @@ int FinishReplacement(const std::string& path, UniqueFd& fd, std::string& tempPa
 // Drops a replacement that will not be finished.
 void AbandonReplacement(UniqueFd& fd, std::string& tempPath);
 
-// Writes `content` under a temporary name beside `path`, then renames it over
-// `path`. The new file has exactly `mode` (and `owner`/`group` when given).
+// Both halves of a replacement at once: `content` becomes the whole of `path`,
+// a new file with exactly `mode` (and `owner`/`group` when given). Readers see
+// the old file or the new one, never a part.
 int ReplaceFile(const std::string& path, std::string_view content, mode_t mode,
                 uid_t owner = static_cast<uid_t>(-1), gid_t group = static_cast<gid_t>(-1));
 

@@ -1,4 +1,4 @@
-#include "platform/fileio.h"
+#include "platform/internal/fileio.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,24 +16,6 @@
 #include <set>
 
 namespace platform::fileio {
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) reset(other.release());
-  return *this;
-}
-
-UniqueFd::~UniqueFd() { reset(); }
-
-int UniqueFd::release() {
-  int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
-void UniqueFd::reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-}
 
 int ReadAll(int fd, std::string& out, std::size_t limit) {
   out.clear();
