@@ -71,19 +71,6 @@ bool ServiceGotRequest(RoadApp& road) {
   return true;
 }
 
-// The executors of the app folder that run now.
-std::vector<pid_t> Executors(const std::string& appFolder) {
-  std::vector<pid_t> pids;
-  std::error_code ec;
-  const fs::path program = fs::weakly_canonical(fs::path(appFolder) / "executor", ec);
-  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    std::error_code linkError;
-    if (fs::read_symlink(entry.path() / "exe", linkError) == program)
-      pids.push_back(static_cast<pid_t>(std::stol(entry.path().filename())));
-  }
-  return pids;
-}
-
 void Kill(pid_t caller) {
   ::kill(caller, SIGKILL);
   testsupport::WaitAll({caller});
@@ -112,7 +99,7 @@ TEST_P(Leftovers, GoWhenTheNextFacadeStartsWithALineEach) {
   ASSERT_GT(caller, 0);
   ASSERT_TRUE(ServiceGotRequest(road)) << "the executor never sent the request";
   if (row.executorToo) {
-    const std::vector<pid_t> executors = Executors(road.App().Path());
+    const std::vector<pid_t> executors = road.RunningExecutors();
     ASSERT_EQ(executors.size(), 1u);
     ::kill(executors.front(), SIGKILL);
   }

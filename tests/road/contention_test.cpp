@@ -66,19 +66,6 @@ std::vector<std::string> TemporaryFiles(const std::string& folder) {
   return found;
 }
 
-// The executors of the app folder that run now.
-std::vector<pid_t> Executors(const std::string& appFolder) {
-  std::vector<pid_t> pids;
-  std::error_code ec;
-  const fs::path program = fs::weakly_canonical(fs::path(appFolder) / "executor", ec);
-  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    std::error_code linkError;
-    if (fs::read_symlink(entry.path() / "exe", linkError) == program)
-      pids.push_back(static_cast<pid_t>(std::stol(entry.path().filename())));
-  }
-  return pids;
-}
-
 // The room of the listen queue of the TCP socket listening on 127.0.0.1:`port`,
 // as the kernel reports it (what `ss -lt` shows as Send-Q).
 std::optional<unsigned> ListenBacklog(int port) {
@@ -223,7 +210,7 @@ class ExecutorWatch {
  private:
   void Pass() {
     if (pipe_ < 0) {
-      const std::vector<pid_t> running = Executors(road_.App().Path());
+      const std::vector<pid_t> running = road_.RunningExecutors();
       if (running.size() == 1) pipe_ = FacadeEndOfTheExecutorsPipe(running.front());
       if (pipe_ < 0) return;
     }
@@ -273,11 +260,11 @@ TEST_F(Road, KilledExecutorNeverLeavesAFileALaterRequestTakes) {
         // start, mid-exchange, or while it writes its answer and counters.
         const auto moment = std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs);
         std::this_thread::sleep_until(moment);
-        std::vector<pid_t> pids = Executors(road.App().Path());
+        std::vector<pid_t> pids = road.RunningExecutors();
         // Not started yet on a busy machine: look again now and then, never spinning.
         for (int look = 0; pids.empty() && look < 2000; ++look) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          pids = Executors(road.App().Path());
+          pids = road.RunningExecutors();
         }
         for (pid_t pid : pids) ::kill(pid, SIGKILL);
       });

@@ -165,17 +165,22 @@ std::vector<std::string> RoadApp::FilesIn(const std::string& folder) const {
   return names;
 }
 
-void RoadApp::WaitForExecutors() const {
+std::vector<pid_t> RoadApp::RunningExecutors() const {
+  std::vector<pid_t> pids;
   std::error_code ec;
   const fs::path program = fs::weakly_canonical(app_ / "executor", ec);
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    std::error_code linkError;
+    if (fs::read_symlink(entry.path() / "exe", linkError) == program)
+      pids.push_back(static_cast<pid_t>(std::stol(entry.path().filename())));
+  }
+  return pids;
+}
+
+void RoadApp::WaitForExecutors() const {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (std::chrono::steady_clock::now() < deadline) {
-    bool running = false;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-      std::error_code linkError;
-      if (fs::read_symlink(entry.path() / "exe", linkError) == program) running = true;
-    }
-    if (!running) return;
+    if (RunningExecutors().empty()) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ADD_FAILURE() << "an executor of " << app_.Path() << " is still running";

@@ -3,6 +3,8 @@
 // the real executor program it starts.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -66,6 +68,8 @@ class RoadApp {
   std::string MessageLog() const;
   // Files in one exchange folder (empty when the folder does not exist).
   std::vector<std::string> FilesIn(const std::string& folder) const;
+  // The executors of this app folder that run now.
+  std::vector<pid_t> RunningExecutors() const;
   // Waits until no executor of this app folder runs any more.
   void WaitForExecutors() const;
   // Waits until the file exists; false after `seconds`.
