@@ -188,6 +188,12 @@ class cPDF : public platform::Object {
   Output& Doc() const;
   // The font list; error 91 when a caller has set it to Nothing.
   cFonts& FontList() const;
+  // Whether a PDF417 symbol's rows (the encoder's rows, one text each, as
+  // the sheet draws them in font "F5" of the open document) read where a
+  // slot puts them beside an identifier barcode of `identifierModules`
+  // modules: each row one line in its box, each keeping a clear band
+  // (pdf/sheet/symbol_fit.h).
+  bool SymbolReadsInItsSlot(const std::vector<std::string>& rows, int identifierModules);
 
  private:
   // Drops the pages, images, bookmarks and blocks of the last document and the
@@ -203,7 +209,7 @@ class cPDF : public platform::Object {
   void DrawBoxRow(std::int16_t Top);
   void DrawBarPattern(const std::string& pattern, std::int16_t x, std::int16_t y);
   // The rows of a PDF417 symbol, row k at top + 2k in the box at x 300, 200 wide.
-  void DrawSymbolRows(const std::string& rows, std::int16_t top);
+  void DrawSymbolRows(const std::vector<std::string>& rows, std::int16_t top);
   void WritePagesTree(Output& out);
   void WriteCrossReference(Output& out);
   void Line(std::string_view text);  // one content line into the open document
