@@ -8,6 +8,7 @@
 // that, or one under a long identifier's bars, refuses the sheet.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -90,9 +91,13 @@ TEST_F(SheetTest, TallestAndWidestSymbolsOfTheSlotReadBackAt150And300Dpi) {
   const int identifier = ModulesOf("T" + kLongestIdentifier);
   int tallest = 0, widest = 0;
   std::string tallestPrescriber, widestPrescriber;
+  std::map<std::pair<int, int>, bool> reads;  // by columns and rows: the check sees nothing else
   for (std::size_t length = 1; length < 900; ++length) {
     const barcode::Pdf417Symbol symbol = SymbolOf(Prescriber(length));
-    if (!font.doc.SymbolReadsInItsSlot(RowsOf(barcode::Pdf417GlyphRows(symbol)), identifier)) continue;
+    const auto size = std::make_pair(symbol.columns, symbol.rows);
+    if (!reads.count(size))
+      reads[size] = font.doc.SymbolReadsInItsSlot(RowsOf(barcode::Pdf417GlyphRows(symbol)), identifier);
+    if (!reads[size]) continue;
     if (symbol.rows > tallest) tallest = symbol.rows, tallestPrescriber = Prescriber(length);
     if (symbol.columns > widest) widest = symbol.columns, widestPrescriber = Prescriber(length);
   }
