@@ -34,15 +34,15 @@ platform::ObjectRef ObjectOf(const platform::Variant& value) {
   return object;
 }
 
-// The encoder's rows cut at every plus sign, each piece again opening with it.
-std::vector<std::string> SymbolRows(const std::string& rows) {
-  std::vector<std::string> pieces;
-  for (std::size_t at = rows.find('+'); at != std::string::npos;) {
-    const std::size_t next = rows.find('+', at + 1);
-    pieces.push_back(rows.substr(at, next - at));
+// The encoder's rows cut at every plus sign, each row again opening with it.
+std::vector<std::string> SymbolRows(const std::string& glyphRows) {
+  std::vector<std::string> rows;
+  for (std::size_t at = glyphRows.find('+'); at != std::string::npos;) {
+    const std::size_t next = glyphRows.find('+', at + 1);
+    rows.push_back(glyphRows.substr(at, next - at));
     at = next;
   }
-  return pieces;
+  return rows;
 }
 
 // The modules of a module-width string: its digits added up.
