@@ -6,11 +6,13 @@
 // The list and its requests are read by member name, as any automation caller
 // would, so the writer needs nothing of the dispensing classes.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pdf/barcode/barcode128.h"
 #include "pdf/barcode/cpdf417.h"
+#include "pdf/barcode/pdf417.h"
 #include "pdf/sheet/barcode_font.h"
 #include "pdf/sheet/logo.h"
 #include "pdf/sheet/payload.h"
@@ -164,18 +166,16 @@ void cPDF::DrawBoxRow(std::int16_t Top) {
 }
 
 bool cPDF::SymbolReadsInItsSlot(const std::vector<std::string>& rows, int identifierModules) {
-  // Every row of the encoder has the same glyphs: "+*", four for each
-  // codeword of the row, "-" and CR LF.
-  if (rows.empty() || rows[0].size() < 13 || (rows[0].size() - 13) % 4 != 0) return false;
-  const int columns = static_cast<int>((rows[0].size() - 13) / 4);
+  // The shape a reader finds in the rows' indicators, its level above all.
+  const std::optional<barcode::Pdf417Shape> shape = barcode::ReadPdf417Shape(rows);
+  if (!shape) return false;
   for (const std::string& row : rows) {
-    if (row.size() != rows[0].size()) return false;
     // Laid out as its text box will lay it out: one line, or its end lands on the rows below.
     if (GetCellHeight(row, "F5", sheet::slot::kSymbolFontSize, sheet::slot::kSymbolBoxWidth) !=
         sheet::slot::kSymbolFontSize)
       return false;
   }
-  return sheet::RowsReadInTheSlot(static_cast<int>(rows.size()), columns, identifierModules);
+  return sheet::RowsReadInTheSlot(*shape, identifierModules);
 }
 
 void cPDF::DrawSymbolRows(const std::vector<std::string>& rows, std::int16_t top) {

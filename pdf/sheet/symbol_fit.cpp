@@ -12,6 +12,7 @@ constexpr double kHalfLine = slot::kLineWidth / 2;
 constexpr double kPointsPerUnit = double(slot::kSymbolFontSize) / barcode::kUnitsPerEm;
 constexpr double kModule = barcode::kModuleUnits * kPointsPerUnit;
 constexpr double kBarHeight = barcode::kBarUnits * kPointsPerUnit;
+constexpr int kCodewordModules = 17;
 
 // A row's text box puts its first baseline one font size below its top, and
 // the bars stand on the baseline.
@@ -68,11 +69,29 @@ double ClearBandOfRow(int k, int rows, int columns, const std::vector<Area>& pai
   return std::max(best, bottom - from);
 }
 
-bool RowsReadInTheSlot(int rows, int columns, int identifierModules) {
+int LostCodewords(int rows, int columns, int identifierModules) {
   const std::vector<Area> painted = PaintedNearTheSymbol(identifierModules);
-  for (int k = 1; k <= rows; ++k)
-    if (ClearBandOfRow(k, rows, columns, painted) < kMinClearBand) return false;
-  return true;
+  const int cells = columns + 2;  // the two row indicators and the data columns
+  int lost = 0;
+  for (int k = 1; k <= rows; ++k) {
+    const Area bars = RowBars(k, columns);
+    std::vector<bool> crossed(static_cast<std::size_t>(cells), false);
+    for (const Area& a : painted) {
+      if (ClearBandOfRow(k, rows, columns, {a}) >= kMinClearBand) continue;
+      // Cell c spans modules 17 (c + 1) to 17 (c + 2) from the start pattern's first bar.
+      for (int c = 0; c < cells; ++c) {
+        const double left = bars.left + kCodewordModules * (c + 1) * kModule;
+        if (a.left < left + kCodewordModules * kModule && a.right > left) crossed[static_cast<std::size_t>(c)] = true;
+      }
+    }
+    const bool placed = !crossed.front() || !crossed.back();
+    for (int c = 1; c <= columns; ++c) lost += !placed || crossed[static_cast<std::size_t>(c)] ? 1 : 0;
+  }
+  return lost;
+}
+
+bool RowsReadInTheSlot(const barcode::Pdf417Shape& shape, int identifierModules) {
+  return LostCodewords(shape.rows, shape.columns, identifierModules) <= CorrectableCodewords(shape.level);
 }
 
 }  // namespace pdf::sheet

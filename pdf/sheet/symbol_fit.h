@@ -1,15 +1,25 @@
 // Whether a request's PDF417 symbol reads where the sheet draws it, decided
 // from the drawing itself rather than from a size.
 //
-// A reader takes a row along a line across it, so a row reads when some band
-// of it, across its whole width, is left clear: no neighbouring row's bars
-// (rows are kRowPitch apart and a little taller, so neighbours overlap) and
-// nothing else the sheet paints. What the sheet paints where a symbol can
-// reach: the slot's rule, the next slot's bordered boxes (counted always, so
-// a request reads or not wherever it stands in the batch) and the
-// identifier's Code 128 with its white quiet zone. A one-point rule across
-// the 2-point rows takes part of two rows and leaves each a band; a box's
-// side or the identifier's bars cross the rows they meet from top to bottom.
+// A reader takes a row along a line across it. Rows are kRowPitch apart and
+// a little taller, so neighbours overlap; what else the sheet paints near the
+// symbol is the slot's rule, the next slot's bordered boxes (counted always,
+// so a request reads or not wherever it stands in the batch) and the
+// identifier's Code 128 with its white quiet zone.
+//
+// Something painted that leaves a row a clear band (kMinClearBand, its
+// neighbours' overlap taken out) costs that row nothing: the one-point rule
+// across the 2-point rows, the boxes' top line. Anything else (a box's side,
+// the identifier's bars) loses the row's codewords it covers. The start and
+// stop patterns cost nothing, for a reader finds a row from either end, and
+// neither does one row indicator while the row's other one is clear: the
+// indicators give a row its number and the symbol's shape, and either does.
+// A row that loses both is lost whole. A lost codeword is an error at a
+// place the reader does not know, and each costs two of the symbol's
+// 2^(level+1) correction codewords: the symbol reads while the codewords lost
+// over all its rows are at most half of them. A box's one-point side is
+// taken to lose every codeword it meets, though it spoils one only where it
+// falls on a space: the check errs towards refusing.
 //
 // Each row must also be one line in its text box: a row wider than the box
 // would be split by the text layout, its end drawn a line lower, over the
@@ -17,6 +27,8 @@
 #pragma once
 
 #include <vector>
+
+#include "pdf/barcode/pdf417.h"
 
 namespace pdf::sheet {
 
@@ -40,8 +52,15 @@ Area RowBars(int k, int columns);
 // `painted` cross anywhere across the row.
 double ClearBandOfRow(int k, int rows, int columns, const std::vector<Area>& painted);
 
-// Every row of a symbol of `rows` × `columns` keeps kMinClearBand clear,
-// beside an identifier barcode of `identifierModules` modules.
-bool RowsReadInTheSlot(int rows, int columns, int identifierModules);
+// The codewords a reader loses over all the rows of a symbol of `rows` ×
+// `columns`, beside an identifier barcode of `identifierModules` modules.
+int LostCodewords(int rows, int columns, int identifierModules);
+
+// The most codewords a symbol of error-correction `level` may lose and read.
+constexpr int CorrectableCodewords(int level) { return (2 << level) / 2; }
+
+// The symbol of `shape` reads beside an identifier barcode of
+// `identifierModules` modules: it loses no more than it corrects.
+bool RowsReadInTheSlot(const barcode::Pdf417Shape& shape, int identifierModules);
 
 }  // namespace pdf::sheet
