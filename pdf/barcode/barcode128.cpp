@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "pdf/barcode/code128.h"
+#include "pdf/barcode/font_config.h"
 #include "pdf/barcode/cp1252.h"
 #include "pdf/barcode/table_index.h"
 #include "platform/text.h"
@@ -144,6 +145,7 @@ bool BarCode128::PonerFuente(platform::ObjectRef objeto) {
 }
 
 bool BarCode128::AsignarFuente(std::string fuente) {
+  LoadFontConfig();
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* families = FcObjectSetBuild(FC_FAMILY, nullptr);
   FcFontSet* fonts = pattern && families ? FcFontList(nullptr, pattern, families) : nullptr;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "pdf/barcode/font_config.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/user_folders.h"
@@ -27,33 +28,15 @@ void MakeFolder(const std::string& folder) {
   }
 }
 
-// The copy appears whole or not at all; fonts are read by every program of the user.
+// The copy appears whole or not at all, the user's alone like the folder
+// that holds it: the user's programs are all that read it.
 void CopyReplacing(const std::string& from, const std::string& to) {
   try {
-    platform::FileCopy(from, to, 0644);
+    platform::FileCopy(from, to, 0600);
   } catch (platform::Error& e) {
     e.Source = kSource;
     throw;
   }
-}
-
-// The cache folders fontconfig may write that lie in the user's own cache
-// folder (the system's, such as /var/cache/fontconfig, are not ours to make).
-void MakeOwnCacheFolders() {
-  const std::string cache = platform::CacheHome();
-  if (cache.empty()) return;
-  FcStrList* dirs = FcConfigGetCacheDirs(nullptr);
-  if (!dirs) return;
-  while (const FcChar8* dir = FcStrListNext(dirs)) {
-    const std::string folder = reinterpret_cast<const char*>(dir);
-    if (folder.rfind(cache + "/", 0) != 0) continue;
-    try {
-      platform::MkDirsOwnerOnly(folder);
-    } catch (const platform::Error&) {
-      // Left to fontconfig as before: the font is installed whether or not a cache is written.
-    }
-  }
-  FcStrListDone(dirs);
 }
 
 }  // namespace
@@ -102,17 +85,13 @@ void tqInstalarFuente::Instalar() {
   const std::string installed = fontsFolder_ + "/" + file_;
   CopyReplacing(source, installed);
 
+  LoadFontConfig();
   if (!FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(installed.c_str())))
     platform::Raise(kErrAddFont, kSource, "Error ejecutando AddFontResource.");
 
   // Other programs find the font through the folder's cache; a cache that cannot
-  // be written only makes them scan the folder themselves. fontconfig writes its
-  // cache files as the umask leaves them (0666 under umask 000), and a cache
-  // others can write names the fonts the user's programs load: the user's own
-  // cache folders are made owner-only first, so no one else reaches those files.
-  MakeOwnCacheFolders();
-  if (FcCache* cache = FcDirCacheRead(reinterpret_cast<const FcChar8*>(fontsFolder_.c_str()), FcTrue, nullptr))
-    FcDirCacheUnload(cache);
+  // be written only makes them scan the folder themselves.
+  RefreshFontFolderCache(fontsFolder_);
 }
 
 }  // namespace barcode

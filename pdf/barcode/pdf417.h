@@ -1,6 +1,8 @@
 // PDF417 (ISO/IEC 15438): text to rows of glyphs of the "Code PDF417" font.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +39,18 @@ std::string Pdf417GlyphRows(const Pdf417Symbol& symbol);
 
 // Both steps: the glyph rows of `text`, or "" when it cannot be encoded.
 std::string Pdf417Rows(std::string_view text, Pdf417Status* status = nullptr);
+
+// What a reader learns from a symbol's row indicators.
+struct Pdf417Shape {
+  int rows = 0;
+  int columns = 0;  // data columns
+  int level = 0;    // error-correction level
+};
+
+// The shape of glyph rows cut one row to a text ("+*...-", its CR LF or not),
+// read from the indicators of the first two rows as a reader reads them;
+// nullopt when the texts are not the rows of one symbol or their indicators
+// disagree with them.
+std::optional<Pdf417Shape> ReadPdf417Shape(std::span<const std::string> rows);
 
 }  // namespace barcode

@@ -6,13 +6,17 @@
 // The list and its requests are read by member name, as any automation caller
 // would, so the writer needs nothing of the dispensing classes.
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "pdf/barcode/barcode128.h"
 #include "pdf/barcode/cpdf417.h"
+#include "pdf/barcode/pdf417.h"
 #include "pdf/sheet/barcode_font.h"
 #include "pdf/sheet/logo.h"
 #include "pdf/sheet/payload.h"
+#include "pdf/sheet/slot_layout.h"
 #include "pdf/sheet/symbol_fit.h"
 #include "pdf/writer/cpdf.h"
 #include "platform/error.h"
@@ -23,11 +27,6 @@ namespace {
 
 constexpr std::int32_t kBlack = 0;
 constexpr std::int32_t kWhite = 0xFFFFFF;
-constexpr std::int16_t kSlotHeight = 180;
-constexpr int kSlotsPerPage = 4;
-constexpr std::int16_t kSymbolLeft = 300;
-constexpr std::int16_t kSymbolBoxWidth = 200;
-constexpr std::int16_t kSymbolSize = 8;
 
 std::string Text(platform::Object& item, std::string_view member) { return item.Get(member).ToString(); }
 
@@ -35,6 +34,24 @@ platform::ObjectRef ObjectOf(const platform::Variant& value) {
   platform::ObjectRef object = value.ToObject();
   if (!object) platform::Raise(platform::err::kObjectVariableNotSet, "Interface");
   return object;
+}
+
+// The encoder's rows cut at every plus sign, each row again opening with it.
+std::vector<std::string> SymbolRows(const std::string& glyphRows) {
+  std::vector<std::string> rows;
+  for (std::size_t at = glyphRows.find('+'); at != std::string::npos;) {
+    const std::size_t next = glyphRows.find('+', at + 1);
+    rows.push_back(glyphRows.substr(at, next - at));
+    at = next;
+  }
+  return rows;
+}
+
+// The modules of a module-width string: its digits added up.
+int PatternModules(const std::string& pattern) {
+  int modules = 0;
+  for (char c : pattern) modules += c >= '0' && c <= '9' ? c - '0' : 0;
+  return modules;
 }
 
 }  // namespace
@@ -82,8 +99,8 @@ void cPDF::WriteSheet(platform::Object& list) {
   const std::int16_t count = requests->Get("Count").ToInteger();
 
   for (std::int16_t i = 1; i <= count; ++i) {
-    const std::int16_t slot = static_cast<std::int16_t>((i - 1) % kSlotsPerPage);
-    if (slot == 0) {
+    const std::int16_t place = static_cast<std::int16_t>((i - 1) % sheet::slot::kPerPage);
+    if (place == 0) {
       NewPage(A4_Vertical);
       DrawBarPattern(headerPattern, 60, 20);
       DrawHeaderRules();
@@ -93,7 +110,7 @@ void cPDF::WriteSheet(platform::Object& list) {
       WTextBox(50, 200, 100, 150, "Paciente: ", "F4", 10);
       WTextBox(50, 280, 100, 300, patient, "F1", 10);
     }
-    const std::int16_t b = static_cast<std::int16_t>(kSlotHeight * slot);
+    const std::int16_t b = static_cast<std::int16_t>(sheet::slot::kHeight * place);
     platform::ObjectRef request = ObjectOf(requests->Get("Item", std::int32_t{i}));
     platform::Object& item = *request;
 
@@ -103,18 +120,20 @@ void cPDF::WriteSheet(platform::Object& list) {
                                                              Text(item, "EnvasesDispensados"), tis});
     const std::string identifier =
         sheet::RegimeLetter(item.Get("RegimenReceta").ToLong()) + Text(item, "IDPrescripcion");
-    const std::string rows = codepdf417.CodigoPDF(payload).ToString();
+    const std::vector<std::string> rows = SymbolRows(codepdf417.CodigoPDF(payload).ToString());
+    const std::string identifierPattern = code128.Barras(identifier, barcode::cC128_B);
     // A sheet whose request lacks its symbol, or carries one that no reader
     // can decode, would pass for a complete one.
-    if (rows.empty() || !sheet::SymbolFitsItsSlot(rows))
+    if (!SymbolReadsInItsSlot(rows, PatternModules(identifierPattern)))
       platform::Raise(platform::err::kInvalidProcedureCall, "Interface",
                       "No se puede codificar en PDF417 la dispensación " + identifier);
-    DrawSymbolRows(rows, static_cast<std::int16_t>(b + 170));
-    DrawBoxRow(static_cast<std::int16_t>(b + 80));
-    DrawRule(static_cast<std::int16_t>(b + 240));
+    DrawSymbolRows(rows, static_cast<std::int16_t>(b + sheet::slot::kSymbolTop));
+    DrawBoxRow(static_cast<std::int16_t>(b + sheet::slot::kBoxRowTop));
+    DrawRule(static_cast<std::int16_t>(b + sheet::slot::kRuleY));
     WTextBox(static_cast<std::int16_t>(b + 190), 50, 100, 150,
              Text(item, "CodigoDispensado") + " - " + Text(item, "NombreMedicamento"), "F4", 10);
-    DrawBarPattern(code128.Barras(identifier, barcode::cC128_B), 50, static_cast<std::int16_t>(b + 203));
+    DrawBarPattern(identifierPattern, sheet::slot::kIdentifierBarsLeft,
+                   static_cast<std::int16_t>(b + sheet::slot::kIdentifierBarsTop));
     WTextBox(static_cast<std::int16_t>(b + 225), 50, 100, 150, identifier, "F1", 10);
   }
 }
@@ -134,25 +153,37 @@ void cPDF::DrawHeaderRules() {
 void cPDF::DrawRule(std::int16_t y) {
   SetColors(kBlack, -1);
   SetLineFormat();
-  MoveTo(20, y);
-  WLineTo(560, y);
+  MoveTo(sheet::slot::kRuleLeft, y);
+  WLineTo(sheet::slot::kRuleRight, y);
   LineStroke();
 }
 
 void cPDF::DrawBoxRow(std::int16_t Top) {
   SetColors(kBlack, -1);
-  for (std::int16_t left : {25, 160, 295, 430})
-    WTextBox(Top, left, 90, 120, "", "F1", 10, hRight, vTop, kBlack, 1, kBlack, false, 0);
+  for (std::int16_t left : sheet::slot::kBoxLefts)
+    WTextBox(Top, left, sheet::slot::kBoxHeight, sheet::slot::kBoxWidth, "", "F1", 10, hRight, vTop, kBlack, 1,
+             kBlack, false, 0);
 }
 
-void cPDF::DrawSymbolRows(const std::string& rows, std::int16_t top) {
+bool cPDF::SymbolReadsInItsSlot(const std::vector<std::string>& rows, int identifierModules) {
+  // The shape a reader finds in the rows' indicators, its level above all.
+  const std::optional<barcode::Pdf417Shape> shape = barcode::ReadPdf417Shape(rows);
+  if (!shape) return false;
+  for (const std::string& row : rows) {
+    // Laid out as its text box will lay it out: one line, or its end lands on the rows below.
+    if (GetCellHeight(row, "F5", sheet::slot::kSymbolFontSize, sheet::slot::kSymbolBoxWidth) !=
+        sheet::slot::kSymbolFontSize)
+      return false;
+  }
+  return sheet::RowsReadInTheSlot(*shape, identifierModules);
+}
+
+void cPDF::DrawSymbolRows(const std::vector<std::string>& rows, std::int16_t top) {
   std::int16_t k = 0;
-  for (std::size_t at = rows.find('+'); at != std::string::npos;) {
-    const std::size_t next = rows.find('+', at + 1);
+  for (const std::string& row : rows) {
     ++k;
-    WTextBox(static_cast<std::int16_t>(top + 2 * k), kSymbolLeft, 100, kSymbolBoxWidth, rows.substr(at, next - at),
-             "F5", kSymbolSize);
-    at = next;
+    WTextBox(static_cast<std::int16_t>(top + sheet::slot::kRowPitch * k), sheet::slot::kSymbolLeft, 100,
+             sheet::slot::kSymbolBoxWidth, row, "F5", sheet::slot::kSymbolFontSize);
   }
 }
 

@@ -146,7 +146,7 @@ std::int16_t cFont::CountLinesWithMetrics(std::string_view text, std::int16_t Fo
 
 std::int16_t cFont::CountLines(std::string_view text, std::int16_t FontSize, std::int16_t Width) const {
   std::string split = SplitWideWords(ToAnsi(text), widths_, FontSize, Width);
-  return static_cast<std::int16_t>(BreakLines(SplitWords(split), widths_, FontSize, Width).size());
+  return static_cast<std::int16_t>(CountBrokenLines(SplitWords(split), widths_, FontSize, Width));
 }
 
 void cFont::WriteTextBox(Output& out, std::int16_t Top, std::int16_t Left, std::int16_t Height, std::int16_t Width,

@@ -278,8 +278,7 @@ void cPDF::WriteCrossReference(Output& out) {
 
 std::vector<std::uint8_t> cPDF::GetPDFStream() const {
   if (!out_ || !out_->MemoryMode()) return {};
-  const std::string& bytes = out_->Buffer();
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  return out_->Bytes();
 }
 
 void cPDF::Abandon() {

@@ -188,6 +188,21 @@ class cPDF : public platform::Object {
   Output& Doc() const;
   // The font list; error 91 when a caller has set it to Nothing.
   cFonts& FontList() const;
+  // Whether a PDF417 symbol's rows (the encoder's rows, one text each, as
+  // the sheet draws them in font "F5" of the open document) read where a
+  // slot puts them beside an identifier barcode of `identifierModules`
+  // modules: each row one line in its box, and no more codewords lost to
+  // what the slot paints across them than the symbol's level corrects
+  // (pdf/sheet/symbol_fit.h).
+  bool SymbolReadsInItsSlot(const std::vector<std::string>& rows, int identifierModules);
+  // What a slot paints near its symbol, at page y (the slot's offset added);
+  // open to callers so that a symbol the check refuses can still be drawn
+  // and tried with a reader.
+  void DrawRule(std::int16_t y);
+  void DrawBoxRow(std::int16_t Top);
+  void DrawBarPattern(const std::string& pattern, std::int16_t x, std::int16_t y);
+  // The rows of a PDF417 symbol, row k at top + 2k in the box at x 300, 200 wide.
+  void DrawSymbolRows(const std::vector<std::string>& rows, std::int16_t top);
 
  private:
   // Drops the pages, images, bookmarks and blocks of the last document and the
@@ -199,11 +214,6 @@ class cPDF : public platform::Object {
   void WriteCatalog(Output& out);
   void WriteOutlines(Output& out, std::int16_t root);
   void DrawHeaderRules();
-  void DrawRule(std::int16_t y);
-  void DrawBoxRow(std::int16_t Top);
-  void DrawBarPattern(const std::string& pattern, std::int16_t x, std::int16_t y);
-  // The rows of a PDF417 symbol, row k at top + 2k in the box at x 300, 200 wide.
-  void DrawSymbolRows(const std::string& rows, std::int16_t top);
   void WritePagesTree(Output& out);
   void WriteCrossReference(Output& out);
   void Line(std::string_view text);  // one content line into the open document

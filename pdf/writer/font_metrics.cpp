@@ -11,6 +11,7 @@
 #include <mutex>
 #include <utility>
 
+#include "pdf/barcode/font_config.h"
 #include "pdf/writer/encoding.h"
 #include "platform/text.h"
 
@@ -37,6 +38,7 @@ std::shared_ptr<const FaceMetrics> BuiltIn() {
 // The file and face index fontconfig offers for the family and style.
 bool Match(std::string_view family, bool bold, bool italic, std::string& file, int& index,
            std::vector<std::string>& families) {
+  barcode::LoadFontConfig();
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;
   std::string name(family);
@@ -139,6 +141,7 @@ std::string MeasuredFaceName(const FaceMetrics& metrics, std::string_view reques
 }
 
 bool AddProcessFontFile(const std::string& path) {
+  barcode::LoadFontConfig();
   std::lock_guard lock(gMutex);
   return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
 }

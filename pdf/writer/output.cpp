@@ -1,6 +1,8 @@
 #include "pdf/writer/output.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "pdf/writer/encoding.h"
@@ -10,6 +12,8 @@ namespace pdf {
 namespace {
 
 constexpr const char* kSource = "Interface";
+// Below the allocator's threshold for mapping a block of its own.
+constexpr std::size_t kMemoryBlock = 64 * 1024;
 
 thread_local std::weak_ptr<Output> tCurrent;
 
@@ -48,9 +52,36 @@ void Output::Sink(const char* data, std::size_t size) {
   if (file_) {
     if (std::fwrite(data, 1, size, file_->Stream()) != size) platform::RaiseErrno(errno, kSource);
   } else {
-    buffer_.append(data, size);
+    while (size > 0) {
+      if (blocks_.empty() || blocks_.back().size() == kMemoryBlock) blocks_.emplace_back().reserve(kMemoryBlock);
+      std::string& block = blocks_.back();
+      const std::size_t take = std::min(size, kMemoryBlock - block.size());
+      block.append(data, take);
+      data += take;
+      size -= take;
+      offset_ += static_cast<std::int64_t>(take);
+    }
+    return;
   }
   offset_ += static_cast<std::int64_t>(size);
+}
+
+std::string Output::Buffer() const {
+  std::string bytes;
+  for (const std::string& block : blocks_) bytes += block;
+  return bytes;
+}
+
+std::vector<std::uint8_t> Output::Bytes() const {
+  std::size_t size = 0;
+  for (const std::string& block : blocks_) size += block.size();
+  std::vector<std::uint8_t> bytes(size);
+  std::size_t at = 0;
+  for (const std::string& block : blocks_) {
+    std::memcpy(bytes.data() + at, block.data(), block.size());
+    at += block.size();
+  }
+  return bytes;
 }
 
 void Output::Write(std::string_view text, bool newLine) { WriteAnsi(ToAnsi(text), newLine); }

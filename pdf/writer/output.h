@@ -67,7 +67,9 @@ class Output {
   }
 
   bool MemoryMode() const { return memory_; }
-  const std::string& Buffer() const { return buffer_; }
+  // What a document written into memory holds so far.
+  std::string Buffer() const;
+  std::vector<std::uint8_t> Bytes() const;
   // Ends the output; a file is completed and put in place (its errors are
   // raised, and then nothing of it stays).
   void Close();
@@ -89,7 +91,11 @@ class Output {
   std::int16_t counter_ = 0;
   cObjetos objetos_;
   bool memory_ = false;
-  std::string buffer_;
+  // A document in memory grows in blocks of a fixed size, never moved once
+  // written: a growing single buffer would copy itself and take fresh pages
+  // at every doubling, where these blocks come back from the heap document
+  // after document.
+  std::vector<std::string> blocks_;
   std::unique_ptr<platform::FileReplacement> file_;
   bool closed_ = false;
 

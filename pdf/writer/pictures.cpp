@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "pdf/writer/picture_header.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
@@ -32,6 +33,17 @@ std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& data) {
   return out;
 }
 
+// Error 7 for a picture whose header declares more than the writer takes.
+void RefuseTooLarge(std::uint32_t w, std::uint32_t h) {
+  const std::string size = std::to_string(w) + " x " + std::to_string(h) + " píxeles";
+  if (std::uint64_t{w} * h > kMaxPicturePixels)
+    platform::Raise(platform::err::kOutOfMemory, kSource,
+                    "La imagen declara " + size + ", más que el máximo de " + std::to_string(kMaxPicturePixels));
+  if (w > kMaxPictureSide || h > kMaxPictureSide)
+    platform::Raise(platform::err::kOutOfMemory, kSource,
+                    "La imagen declara " + size + ", un lado mayor que el máximo de " + std::to_string(kMaxPictureSide));
+}
+
 }  // namespace
 
 Picture DecodePicture(std::span<const std::uint8_t> bytes) {
@@ -39,20 +51,22 @@ Picture DecodePicture(std::span<const std::uint8_t> bytes) {
     platform::Raise(platform::err::kInvalidPicture, kSource, "La imagen no es válida");
   const int size = static_cast<int>(bytes.size());
   int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(bytes.data(), size, &w, &h, &channels))
+  if (!stbi_info_from_memory(bytes.data(), size, &w, &h, &channels)) {
+    // The decoder refuses some sizes in a PNG's or JPEG's header itself (a
+    // side over 2^24 pixels, more than 2^30 bytes of samples: an RGB picture
+    // over 358 megapixels); such a picture is too large, not unreadable.
+    if (const auto declared = DeclaredSize(bytes)) RefuseTooLarge(declared->width, declared->height);
     platform::Raise(platform::err::kInvalidPicture, kSource, "La imagen no es válida");
+  }
   // The header's word is taken before a byte is decoded: a small file may
   // claim gigabytes of pixels.
-  if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > kMaxPicturePixels)
-    platform::Raise(platform::err::kOutOfMemory, kSource,
-                    "La imagen declara " + std::to_string(w) + " x " + std::to_string(h) +
-                        " píxeles, más que el máximo de " + std::to_string(kMaxPicturePixels));
+  RefuseTooLarge(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
   // Only a picture with transparency needs its fourth sample.
   const bool alpha = channels == 2 || channels == 4;
   stbi_uc* pixels = stbi_load_from_memory(bytes.data(), size, &w, &h, &channels, alpha ? 4 : 3);
   if (!pixels) {
     const std::string_view reason = stbi_failure_reason() ? stbi_failure_reason() : "";
-    if (reason == "Out of memory") platform::Raise(platform::err::kOutOfMemory, kSource);
+    if (reason == "outofmem") platform::Raise(platform::err::kOutOfMemory, kSource);
     platform::Raise(platform::err::kInvalidPicture, kSource, "La imagen no es válida");
   }
   std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> owned(pixels, &stbi_image_free);

@@ -34,6 +34,9 @@ std::string CollapseBlanks(std::string_view text) {
 std::vector<std::string_view> SplitWords(std::string_view collapsed) {
   std::vector<std::string_view> words;
   if (collapsed.empty()) return words;
+  // One allocation of the exact size: a text of thousands of words would
+  // otherwise copy its list at every doubling.
+  words.reserve(static_cast<std::size_t>(std::count(collapsed.begin(), collapsed.end(), ' ')) + 1);
   std::size_t start = 0;
   for (;;) {
     std::size_t blank = collapsed.find(' ', start);
@@ -102,22 +105,39 @@ std::string SplitWideWords(std::string_view text, const Widths& widths, std::int
   return out;
 }
 
+namespace {
+
+// The last word of the line that starts at word `s`.
+std::size_t LineEnd(const std::vector<std::string_view>& words, std::size_t s, const Widths& widths,
+                    std::int16_t fontSize, std::int16_t width) {
+  std::size_t e = s;
+  std::int16_t w = TextWidth(words[s], widths, fontSize, 0.0);
+  while (e + 1 < words.size()) {
+    std::int16_t next = Extend(Extend(w, " ", widths, fontSize, 0.0), words[e + 1], widths, fontSize, 0.0);
+    if (next > width) break;
+    w = next;
+    ++e;
+  }
+  return e;
+}
+
+}  // namespace
+
 std::vector<LineRange> BreakLines(const std::vector<std::string_view>& words, const Widths& widths,
                                   std::int16_t fontSize, std::int16_t width) {
   std::vector<LineRange> lines;
-  std::size_t s = 0;
-  while (s < words.size()) {
-    std::size_t e = s;
-    std::int16_t w = TextWidth(words[s], widths, fontSize, 0.0);
-    while (e + 1 < words.size()) {
-      std::int16_t next = Extend(Extend(w, " ", widths, fontSize, 0.0), words[e + 1], widths, fontSize, 0.0);
-      if (next > width) break;
-      w = next;
-      ++e;
-    }
+  for (std::size_t s = 0; s < words.size();) {
+    const std::size_t e = LineEnd(words, s, widths, fontSize, width);
     lines.push_back({s, e});
     s = e + 1;
   }
+  return lines;
+}
+
+std::size_t CountBrokenLines(const std::vector<std::string_view>& words, const Widths& widths, std::int16_t fontSize,
+                             std::int16_t width) {
+  std::size_t lines = 0;
+  for (std::size_t s = 0; s < words.size(); ++lines) s = LineEnd(words, s, widths, fontSize, width) + 1;
   return lines;
 }
 

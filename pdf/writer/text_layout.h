@@ -43,5 +43,8 @@ struct LineRange {
 };
 std::vector<LineRange> BreakLines(const std::vector<std::string_view>& words, const Widths& widths,
                                   std::int16_t fontSize, std::int16_t width);
+// The number of those lines, without keeping them.
+std::size_t CountBrokenLines(const std::vector<std::string_view>& words, const Widths& widths, std::int16_t fontSize,
+                             std::int16_t width);
 
 }  // namespace pdf

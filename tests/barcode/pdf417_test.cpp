@@ -243,6 +243,35 @@ TEST(Pdf417, RowIndicatorsCarryRowsLevelAndColumns) {
   }
 }
 
+// The glyph rows of a symbol, one text each with its CR LF, as the sheet cuts them.
+std::vector<std::string> GlyphRowsOf(const Pdf417Symbol& s) {
+  const std::string rows = Pdf417GlyphRows(s);
+  std::vector<std::string> cut;
+  for (std::size_t begin = 0, end; (end = rows.find("\r\n", begin)) != std::string::npos; begin = end + 2)
+    cut.push_back(rows.substr(begin, end - begin + 2));
+  return cut;
+}
+
+TEST(Pdf417, ShapeIsReadBackFromTheRowIndicators) {
+  // Levels 2 to 5, and rows of each remainder by 3.
+  for (int n : {1, 40, 41, 100, 161, 250, 321, 500, 700}) {
+    const Pdf417Symbol s = EncodePdf417(TextOfCodewords(n));
+    const std::vector<std::string> rows = GlyphRowsOf(s);
+    const std::optional<Pdf417Shape> shape = ReadPdf417Shape(rows);
+    ASSERT_TRUE(shape.has_value()) << n;
+    EXPECT_EQ(shape->rows, s.rows) << n;
+    EXPECT_EQ(shape->columns, s.columns) << n;
+    EXPECT_EQ(shape->level, s.level) << n;
+    // A row lost, or rows out of their order: the indicators no longer agree.
+    EXPECT_FALSE(ReadPdf417Shape(std::vector<std::string>(rows.begin(), rows.end() - 1)).has_value()) << n;
+    if (rows.size() > 4) {
+      std::vector<std::string> swapped = rows;
+      std::swap(swapped[1], swapped[4]);
+      EXPECT_FALSE(ReadPdf417Shape(swapped).has_value()) << n;
+    }
+  }
+}
+
 // --- against real peers -------------------------------------------------------
 
 const barcode_test::FontGlyphs& Font() {

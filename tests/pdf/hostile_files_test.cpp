@@ -77,6 +77,37 @@ TEST(PdfHostileFiles, PictureDeclaringGigabytesIsRefusedFromItsHeader) {
   EXPECT_EQ(document.Close(), "");
 }
 
+// Some sizes the decoder refuses in the header itself, before the writer's
+// own limit is looked at: they are too large all the same.
+TEST(PdfHostileFiles, PictureWhoseHeaderTheDecoderRefusesAsTooLargeIsErrorSeven) {
+  // A baseline JPEG's frame header alone: 50000 x 50000, three components.
+  const std::string jpeg("\xFF\xD8\xFF\xC0\x00\x11\x08\xC3\x50\xC3\x50\x03"
+                         "\x01\x11\x00\x02\x11\x00\x03\x11\x00\xFF\xD9",
+                         23);
+  const struct {
+    const char* what;
+    std::string file, description;
+  } cases[] = {
+      {"RGB PNG", pdftest::BlackPng(20000, 20000, 3),
+       "La imagen declara 20000 x 20000 píxeles, más que el máximo de 67108864"},
+      {"JPEG", jpeg, "La imagen declara 50000 x 50000 píxeles, más que el máximo de 67108864"},
+      {"grey PNG, one long side", pdftest::BlackPng((1u << 24) + 1, 1),
+       "La imagen declara 16777217 x 1 píxeles, un lado mayor que el máximo de 16777216"},
+  };
+  pdftest::TempDir dir;
+  OpenDocument document(dir);
+  for (const auto& c : cases) {
+    ASSERT_LT(c.file.size(), 2u << 20) << c.what << ": the file itself is small";
+    pdftest::WriteBytes(dir / "huge", c.file);
+    std::string description;
+    EXPECT_EQ(ErrorOf([&] { document.doc.LoadImageFromFile(dir / "huge", "Enorme"); }, &description),
+              platform::err::kOutOfMemory)
+        << c.what;
+    EXPECT_EQ(description, c.description) << c.what;
+  }
+  EXPECT_EQ(document.Close(), "");
+}
+
 TEST(PdfHostileFiles, PictureJustOverTheLimitIsRefused) {
   // 8192 x 8192 is the largest picture taken; one row more is refused.
   pdftest::TempDir dir;

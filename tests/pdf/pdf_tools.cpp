@@ -165,17 +165,19 @@ std::string OfferedFace(const std::string& pattern) {
   return family;
 }
 
-std::string BlackPng(std::uint32_t width, std::uint32_t height) {
+std::string BlackPng(std::uint32_t width, std::uint32_t height, int channels) {
   std::string png = "\x89PNG\r\n\x1a\n";
   std::string header;
   PutBigEndian(header, width);
   PutBigEndian(header, height);
-  header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, deflate, no interlace
+  header += '\x08';                                      // 8 bits a sample
+  header += channels == 3 ? '\x02' : '\x00';             // RGB or grey
+  header += std::string("\x00\x00\x00", 3);             // deflate, no filter method, no interlace
   PutChunk(png, "IHDR", header);
 
   z_stream z{};
   if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit");
-  const std::string row(width + 1, '\0');  // filter byte 0 and the pixels
+  const std::string row(std::size_t{width} * static_cast<std::size_t>(channels) + 1, '\0');  // filter byte 0 and the pixels
   std::string idat;
   std::array<unsigned char, 1 << 16> out{};
   for (std::uint32_t y = 0; y <= height; ++y) {

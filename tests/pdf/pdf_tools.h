@@ -51,8 +51,9 @@ std::string OfferedFace(const std::string& pattern);
 // A 24-bit BMP file of `width` x `height` pixels given top-down as RGB.
 std::string MakeBmp(int width, int height, const std::vector<std::uint8_t>& rgb);
 
-// A complete, valid grey PNG of width x height black pixels: its rows of
-// zeros compress to a small file whatever the size it declares.
-std::string BlackPng(std::uint32_t width, std::uint32_t height);
+// A complete, valid PNG of width x height black pixels, grey (1 channel) or
+// RGB (3): its rows of zeros compress to a small file whatever the size it
+// declares.
+std::string BlackPng(std::uint32_t width, std::uint32_t height, int channels = 1);
 
 }  // namespace pdftest

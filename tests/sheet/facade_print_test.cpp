@@ -67,6 +67,23 @@ TEST_F(FacadePrint, SheetFirstThenTheAnswer) {
   EXPECT_TRUE(fs::exists(FontsFolder() + "/pdffont.ttf"));
 }
 
+TEST_F(FacadePrint, TwentyCharacterProductCodeGoesOutWithASheetThatReads) {
+  // Its symbol has 31 rows, the last two crossed by the slot's rule.
+  Start();
+  RequestData request{"L-1"};
+  request.product = "A1B2C3D4E5F6G7H8I9J0";
+  auto answer = Batch(MakeList({request}), true);
+  EXPECT_TRUE(answer->DatosValidos());
+  EXPECT_EQ(ErrorNumbers(), std::vector<std::int32_t>{});
+  EXPECT_EQ(BatchRequests(), std::vector<std::string>{"SolicitudDispensacionMasiva"});
+  EXPECT_EQ(opened_, std::vector<std::string>{Sheet()});
+  const std::vector<Page> pages = RenderAtDpi(Sheet(), 150);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(DecodePdf417(pages[0], 290, 171, 590, 262).value_or("?"),
+            "20240305|" + std::string(32, '0') +
+                "|000000|4812345678|000000|000000|0000000000|A1B2C3D4E5F6G7H8I9J0|2|ABCD123456");
+}
+
 TEST_F(FacadePrint, WithoutImprimirNoSheet) {
   Start();
   for (std::optional<bool> print : {std::optional<bool>(false), std::optional<bool>()}) {

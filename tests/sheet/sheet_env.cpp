@@ -42,9 +42,11 @@ void SheetTest::TearDown() {
 
 void SheetTest::UseModuleFolder(const std::string& folder) { platform::OverrideModuleFolder(folder); }
 
-std::vector<Page> Render(const std::string& pdf, int scale) {
+std::vector<Page> Render(const std::string& pdf, int scale) { return RenderAtDpi(pdf, 72 * scale); }
+
+std::vector<Page> RenderAtDpi(const std::string& pdf, int dpi) {
   pdftest::TempDir dir;
-  auto run = pdftest::RunTool({"pdftoppm", "-gray", "-r", std::to_string(72 * scale), pdf, dir / "page"});
+  auto run = pdftest::RunTool({"pdftoppm", "-gray", "-r", std::to_string(dpi), pdf, dir / "page"});
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(dir.Path())) files.push_back(entry.path());
@@ -58,7 +60,7 @@ std::vector<Page> Render(const std::string& pdf, int scale) {
     Page page;
     in >> magic >> page.width >> page.height >> maxValue;
     in.get();
-    page.scale = scale;
+    page.scale = dpi / 72.0;
     const std::size_t at = static_cast<std::size_t>(in.tellg());
     page.pixels.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
     if (magic != "P5" || page.pixels.size() != static_cast<std::size_t>(page.width) * page.height) {
@@ -74,10 +76,11 @@ namespace {
 
 std::optional<std::string> Decode(const Page& page, int left, int top, int right, int bottom,
                                   ZXing::BarcodeFormat format) {
-  const int x0 = std::clamp(left * page.scale, 0, page.width), x1 = std::clamp(right * page.scale, 0, page.width);
-  const int y0 = std::clamp(top * page.scale, 0, page.height), y1 = std::clamp(bottom * page.scale, 0, page.height);
+  auto pixel = [&](int points, int limit) { return std::clamp(static_cast<int>(points * page.scale), 0, limit); };
+  const int x0 = pixel(left, page.width), x1 = pixel(right, page.width);
+  const int y0 = pixel(top, page.height), y1 = pixel(bottom, page.height);
   // A white margin around the crop: the decoder wants a quiet zone it can see.
-  const int margin = 20 * page.scale, w = x1 - x0 + 2 * margin, h = y1 - y0 + 2 * margin;
+  const int margin = static_cast<int>(20 * page.scale), w = x1 - x0 + 2 * margin, h = y1 - y0 + 2 * margin;
   std::vector<std::uint8_t> crop(static_cast<std::size_t>(w) * h, 0xFF);
   for (int y = y0; y < y1; ++y)
     std::copy_n(&page.pixels[static_cast<std::size_t>(y) * page.width + x0], x1 - x0,

@@ -42,11 +42,14 @@ class SheetTest : public ::testing::Test {
 
 // A page rendered in grey at `scale` pixels per point.
 struct Page {
-  int width = 0, height = 0, scale = 0;
+  int width = 0, height = 0;
+  double scale = 0;
   std::vector<std::uint8_t> pixels;
 };
-// pdftoppm with the environment of the test (its XDG data folder).
+// pdftoppm with the environment of the test (its XDG data folder), at
+// `scale` pixels per point, or at `dpi` dots per inch.
 std::vector<Page> Render(const std::string& pdf, int scale = 4);
+std::vector<Page> RenderAtDpi(const std::string& pdf, int dpi);
 
 // The text zxing reads in a rectangle of the page (points, top-down); nullopt
 // when it reads nothing.
