@@ -36,17 +36,6 @@ platform::ObjectRef ObjectOf(const platform::Variant& value) {
   return object;
 }
 
-// The encoder's rows cut at every plus sign, each row again opening with it.
-std::vector<std::string> SymbolRows(const std::string& glyphRows) {
-  std::vector<std::string> rows;
-  for (std::size_t at = glyphRows.find('+'); at != std::string::npos;) {
-    const std::size_t next = glyphRows.find('+', at + 1);
-    rows.push_back(glyphRows.substr(at, next - at));
-    at = next;
-  }
-  return rows;
-}
-
 // The modules of a module-width string: its digits added up.
 int PatternModules(const std::string& pattern) {
   int modules = 0;
@@ -120,7 +109,7 @@ void cPDF::WriteSheet(platform::Object& list) {
                                                              Text(item, "EnvasesDispensados"), tis});
     const std::string identifier =
         sheet::RegimeLetter(item.Get("RegimenReceta").ToLong()) + Text(item, "IDPrescripcion");
-    const std::vector<std::string> rows = SymbolRows(codepdf417.CodigoPDF(payload).ToString());
+    const std::vector<std::string> rows = sheet::SymbolRows(codepdf417.CodigoPDF(payload).ToString());
     const std::string identifierPattern = code128.Barras(identifier, barcode::cC128_B);
     // A sheet whose request lacks its symbol, or carries one that no reader
     // can decode, would pass for a complete one.

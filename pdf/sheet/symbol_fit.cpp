@@ -29,6 +29,16 @@ void AddBorder(std::vector<Area>& painted, double left, double top, double width
 
 }  // namespace
 
+std::vector<std::string> SymbolRows(const std::string& glyphRows) {
+  std::vector<std::string> rows;
+  for (std::size_t at = glyphRows.find('+'); at != std::string::npos;) {
+    const std::size_t next = glyphRows.find('+', at + 1);
+    rows.push_back(glyphRows.substr(at, next - at));
+    at = next;
+  }
+  return rows;
+}
+
 std::vector<Area> PaintedNearTheSymbol(int identifierModules) {
   std::vector<Area> painted;
   painted.push_back({double(slot::kRuleLeft), slot::kRuleY - kHalfLine, double(slot::kRuleRight),

@@ -26,6 +26,7 @@
 // rows below. That is decided by the layout itself, where the rows are drawn.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "pdf/barcode/pdf417.h"
@@ -58,6 +59,10 @@ int LostCodewords(int rows, int columns, int identifierModules);
 
 // The most codewords a symbol of error-correction `level` may lose and read.
 constexpr int CorrectableCodewords(int level) { return (2 << level) / 2; }
+
+// The encoder's glyph rows cut at every plus sign, each row again opening
+// with it: the rows as the sheet draws them, one text box each.
+std::vector<std::string> SymbolRows(const std::string& glyphRows);
 
 // The symbol of `shape` reads beside an identifier barcode of
 // `identifierModules` modules: it loses no more than it corrects.

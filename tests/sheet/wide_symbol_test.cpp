@@ -62,14 +62,7 @@ std::string PrescriberFor(const std::function<bool(const barcode::Pdf417Symbol&)
 
 // The encoder's rows cut as the sheet draws them, each opening with "+".
 std::vector<std::string> RowsOf(const barcode::Pdf417Symbol& symbol) {
-  const std::string glyphRows = barcode::Pdf417GlyphRows(symbol);
-  std::vector<std::string> rows;
-  for (std::size_t at = glyphRows.find('+'); at != std::string::npos;) {
-    const std::size_t next = glyphRows.find('+', at + 1);
-    rows.push_back(glyphRows.substr(at, next - at));
-    at = next;
-  }
-  return rows;
+  return pdf::sheet::SymbolRows(barcode::Pdf417GlyphRows(symbol));
 }
 
 // The identifier's Code 128 as the sheet draws it: with the regime letter.
