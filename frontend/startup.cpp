@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <optional>
 #include <utility>
 
 #include "frontend/message_service.h"
@@ -43,6 +44,17 @@ bool InstanceLock::Acquire() {
 bool PassStartUpChecks(InstanceLock& lock) {
   if (!lock.Acquire()) {
     msg::Critical(QStringLiteral("Ya se está ejecutando la aplicación"));
+    return false;
+  }
+  // Dorvale.ini holds the service password, and the modules beside it decide
+  // what runs: a folder others can write would make both theirs.
+  const QString folder = ProgramFolder();
+  try {
+    if (const std::optional<unsigned> closed = platform::RequireFolderClosedToOthers(folder.toStdString()))
+      qInfo("Dorvale: %s", platform::FolderClosedText(folder.toStdString(), *closed).c_str());
+  } catch (const platform::Error& e) {
+    msg::Critical(QStringLiteral("No se puede usar la aplicación: ") + QString::fromStdString(e.Description) +
+                  QStringLiteral(". Instálela en una carpeta que solo pueda modificar su usuario."));
     return false;
   }
   const QString settings = SettingsFile();

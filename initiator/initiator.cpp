@@ -37,6 +37,17 @@ CInitiator::CInitiator() {
     // Creating it proves that the Interface module is installed; when it is
     // not, nothing below is set up and every query fails to connect.
     platform::ObjectRef fileAdmin = platform::CreateObject("Interface.CFileAdmin");
+    // In a folder others can write, the settings could be theirs (a query
+    // would send the user's password wherever they say) and the logs theirs
+    // to read: nothing is set up, and nothing is written there.
+    std::optional<unsigned> closedMode;
+    try {
+      closedMode = platform::RequireFolderClosedToOthers(platform::ModuleFolder(), "CInitiator.Class_Initialize");
+    } catch (const platform::Error&) {
+      common::objLog().SetOptions(0);
+      common::objTrace().SetOptions(0);
+      throw;
+    }
     const std::string base = common::AddBackslash(platform::ModuleFolder());
     const std::string title = platform::CurrentModule().title;
     logFile_ = base + title + ".log";
@@ -52,6 +63,8 @@ CInitiator::CInitiator() {
     trace.SetHeader("Log de trazas del ");
     trace.SetOptions(0);
     common::objError().ResetErrorsCollection();
+    if (closedMode)
+      log.Writeln("CInitiator.Class_Initialize: " + platform::FolderClosedText(platform::ModuleFolder(), *closedMode));
     client_ = std::make_unique<platform::soap::SoapClient>();
     fileAdmin.reset();
   });

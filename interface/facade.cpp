@@ -166,7 +166,11 @@ std::shared_ptr<CRespDispensaciones> CInterface::SolicitudDispensaciones(
   return Answered<CRespDispensaciones>(kBatch, [&](CRespDispensaciones& answer) {
     Log(std::string(kBatch) + ":Iniciando una solicitud de dispensación ");
     // The sheet comes before every check: a batch refused below still has it.
-    if (Imprimir.value_or(false)) std::make_shared<pdf::cPDF>()->mostrarPDF(objListaDispensaciones);
+    // Only never into an app folder others can write, where it would be theirs to read or swap.
+    if (Imprimir.value_or(false)) {
+      CFileAdmin::RequireAppFolderClosed(kBatch);
+      std::make_shared<pdf::cPDF>()->mostrarPDF(objListaDispensaciones);
+    }
     if (!state_.enabled) common::RaiseSystemError(common::kErrInterfaceDisabled, kBatch);
     if (!objListaDispensaciones) platform::Raise(platform::err::kObjectVariableNotSet, kBatch);
     const auto requests = objListaDispensaciones->Requests();

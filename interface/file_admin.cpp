@@ -1,6 +1,5 @@
 #include "interface/file_admin.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -77,22 +76,6 @@ void KeepToOwnerIfThere(const std::string& logName, const std::string& path,
     if (platform::FileExists(path) || platform::FolderExists(path) || platform::IsSymbolicLink(path))
       KeepToOwner(logName, path, content);
   });
-}
-
-// An app folder others can write lets them put entries in it, or replace the
-// modules: one of this user's is closed to their writes, as regsvr closes the
-// registry's folder; anyone's is reported.
-void CloseAppFolder(const std::string& logName) {
-  const std::string folder = platform::ModuleFolder();
-  unsigned mode = 0;
-  const platform::OwnerOnly outcome = platform::CloseToOtherWriters(folder, &mode);
-  if (outcome == platform::OwnerOnly::Already) return;
-  char octal[8];
-  std::snprintf(octal, sizeof octal, "%04o", mode);
-  const std::string said = logName + ": la carpeta " + folder + " la pueden modificar otros usuarios (permisos " + octal + ")";
-  common::objLog().Writeln(said + (outcome == platform::OwnerOnly::Tightened
-                                       ? ": se cierra a los demás usuarios"
-                                       : ": no es del usuario, no se puede cerrar"));
 }
 
 bool MakeFolder(const char* logName, const char* name) {
@@ -319,7 +302,6 @@ std::vector<std::string> UsedEntries(const std::string& auditFile) {
 // before anything is written into them, not only when they are made.
 void CFileAdmin::KeepAppFolderToOwner(const std::string& auditFile) {
   const std::string logName = "CFileAdmin.KeepAppFolderToOwner";
-  common::IgnoreErrors([&] { CloseAppFolder(logName); });
   std::vector<std::string> entries = UsedEntries(auditFile);
   for (const char* log : kInitiatorLogs) entries.push_back(Base() + log);
   const std::string index = auditFile.empty() ? std::string() : platform::SectionIndexFile(auditFile);
@@ -329,7 +311,23 @@ void CFileAdmin::KeepAppFolderToOwner(const std::string& auditFile) {
     KeepToOwnerIfThere(logName, path, path == index ? platform::Content::Dropped : platform::Content::Kept);
 }
 
+void CFileAdmin::RequireAppFolderClosed(const std::string& source) {
+  const std::string folder = platform::ModuleFolder();
+  std::optional<unsigned> closed;
+  try {
+    closed = platform::RequireFolderClosedToOthers(folder, source);
+  } catch (const platform::Error&) {
+    // The logs are written there too, where others could read, swap or
+    // remove them: this object writes none.
+    common::objLog().SetOptions(0);
+    common::objTrace().SetOptions(0);
+    throw;
+  }
+  if (closed) common::objLog().Writeln(source + ": " + platform::FolderClosedText(folder, *closed));
+}
+
 void CFileAdmin::RefuseForeignEntries(const std::string& auditFile, const std::string& source) {
+  RequireAppFolderClosed(source);
   for (const std::string& path : UsedEntries(auditFile)) platform::RefuseForeign(path, source);
 }
 
@@ -378,8 +376,11 @@ void CFileAdmin::RemoveLeftovers(Side side) {
     const std::string auditor = Base() + kAuditor;
     if (!platform::FolderExists(auditor) || platform::ForeignOwner(auditor)) return;
     for (const std::string& name : platform::FolderEntries(auditor)) {
+      if (LockedIdentifier(name).empty()) continue;
       const std::string path = auditor + "/" + name;
-      if (!LockedIdentifier(name).empty() && platform::RemoveAbandonedLockFile(path))
+      if (const std::optional<uid_t> owner = platform::ForeignOwner(path))
+        removed.push_back(path + " pertenece al usuario " + std::to_string(*owner) + ": no se usa");
+      else if (platform::RemoveAbandonedLockFile(path))
         removed.push_back("se elimina el archivo de bloqueo abandonado " + path);
     }
     const CConfig& config = objConfig();

@@ -60,9 +60,8 @@ class CFileAdmin : public platform::Object {
   // Leaves the app folder's settings, logs, exchange folders, `auditFile`
   // and its index to their owner (platform::MakeOwnerOnly: a file open to
   // others is replaced, the index by an empty one that its next writer
-  // rebuilds), and takes write away from others on an app folder of this
-  // user that others can write, saying so in the message log, which also
-  // names every entry of another user found ("pertenece al usuario N").
+  // rebuilds), saying so in the message log, which also names every entry
+  // of another user found ("pertenece al usuario N").
   void KeepAppFolderToOwner(const std::string& auditFile);
   // Removes, with a line in the message log each, what killed processes left
   // behind: temporary files of stopped writers, lock files of exchanges
@@ -77,9 +76,18 @@ class CFileAdmin : public platform::Object {
   enum class Side { Facade, Sender };
   static void RemoveLeftovers(Side side);
 
-  // Raises 70 from `source`, naming the entry and its owner, when the
-  // settings, a log, an exchange folder, `auditFile` or its index belongs to
-  // another user: what another user put there is never used.
+  // The app folder is used only when no one else can write it
+  // (platform::RequireFolderClosedToOthers): one of this user's found open is
+  // closed, with a line in the message log; one that stays open raises 70
+  // from `source`, naming the folder and its mode, and turns the thread's
+  // logs off, since they too would be written there. Static, like
+  // RemoveLeftovers: it comes before anything is written.
+  static void RequireAppFolderClosed(const std::string& source);
+
+  // Raises 70 from `source` when the app folder is open to others (above),
+  // or naming the entry and its owner when the settings, a log, an exchange
+  // folder, `auditFile` or its index belongs to another user: what another
+  // user put there is never used.
   void RefuseForeignEntries(const std::string& auditFile, const std::string& source);
 
   // Every member taking an identifier or file title refuses one that fails

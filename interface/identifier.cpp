@@ -36,8 +36,8 @@ bool IsControl(std::uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 // name and an audit section.
 constexpr std::size_t kMaxCharacters = 100;
 // A file name holds at most 255 bytes, and the longest one made from an
-// identifier is a temporary ".<id>.xml.XXXXXX": an identifier of 100
-// characters outside ASCII could not name its files.
+// identifier is its lock file ".<id>.lock": an identifier of 100 characters
+// outside ASCII could not name its files.
 constexpr std::size_t kMaxBytes = 240;
 
 }  // namespace

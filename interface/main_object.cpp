@@ -52,7 +52,9 @@ void MainObject::Initialize() {
   common::StandardHandler(linePrefix + procedure, [&] {
     CConfig& config = objConfig();
     config.SetIniFile(state_.iniFile);
-    // Settings another user wrote would send the user's key wherever they say.
+    // Settings another user wrote, or could have swapped in a folder open to
+    // them, would send the user's key wherever they say.
+    CFileAdmin::RequireAppFolderClosed(procedure);
     platform::RefuseForeign(state_.iniFile, procedure);
     if (!config.LoadIni()) common::RaiseSystemError(common::kErrIniNotLoaded, procedure);
 

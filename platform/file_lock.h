@@ -13,7 +13,9 @@ namespace platform {
 // Opens `path` (created owner-only, never through a symbolic link) and takes
 // its lock without waiting. The descriptor holding the lock, or an empty one
 // when another holder has it. Raises the runtime's error when the file
-// cannot be opened or locked.
+// cannot be opened or locked, and 70 naming the file and its owner when it
+// belongs to another user (neither this one nor root), whose file is never
+// opened for writing, locked or removed.
 UniqueFd TryLockFile(const std::string& path);
 
 // Removes `path` when it still names the file locked through `fd`; another

@@ -158,9 +158,6 @@ constexpr mode_t kOthersReadWrite = S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
 
 bool TrustedOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
-std::string ForeignText(const std::string& path, uid_t owner) {
-  return ErrorText(err::kPermissionDenied) + ": " + path + " pertenece al usuario " + std::to_string(owner);
-}
 
 // The regular file at `path` opened without following a link and locked
 // exclusively, as its writers lock it; one replaced while we waited is let
@@ -188,7 +185,12 @@ OwnerOnly ReplaceOwnerOnly(const std::string& path, Content content) {
   int e = fileio::BeginReplacement(path, mode, fresh, tempPath);
   if (e == 0 && content == Content::Kept && (e = fileio::CopyAll(held.get(), fresh.get())) != 0)
     fileio::AbandonReplacement(fresh, tempPath);
-  if (e == 0 && fileio::FinishReplacement(path, fresh, tempPath) == 0) return OwnerOnly::Tightened;
+  if (e == 0 && fileio::FinishReplacement(path, fresh, tempPath) == 0) {
+    // Out of reading now, but a hard link made while it was open would still
+    // reach it: whoever opens it anew through one must be its owner.
+    (void)::fchmod(held.get(), mode);
+    return OwnerOnly::Tightened;
+  }
   // No new file here: nobody opens this one anew, at least.
   return ::fchmod(held.get(), mode) == 0 ? OwnerOnly::TightenedInPlace : OwnerOnly::Refused;
 }
@@ -209,15 +211,8 @@ OwnerOnly MakeOwnerOnly(const std::string& path, Content content) {
   return ReplaceOwnerOnly(path, content);
 }
 
-OwnerOnly CloseToOtherWriters(const std::string& folder, unsigned* modeFound) {
-  UniqueFd fd(::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  struct stat st {};
-  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return OwnerOnly::Refused;
-  if (modeFound) *modeFound = static_cast<unsigned>(st.st_mode & 07777);
-  constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
-  if ((st.st_mode & kOthersWrite) == 0) return OwnerOnly::Already;
-  if (st.st_uid != ::geteuid()) return OwnerOnly::Refused;
-  return ChmodHeld(fd.get(), st.st_mode & 07777 & ~kOthersWrite) == 0 ? OwnerOnly::Tightened : OwnerOnly::Refused;
+std::string ForeignOwnerText(const std::string& path, uid_t owner) {
+  return ErrorText(err::kPermissionDenied) + ": " + path + " pertenece al usuario " + std::to_string(owner);
 }
 
 std::optional<uid_t> ForeignOwner(const std::string& path) {
@@ -228,7 +223,7 @@ std::optional<uid_t> ForeignOwner(const std::string& path) {
 
 void RefuseForeign(const std::string& path, const std::string& source) {
   if (const std::optional<uid_t> owner = ForeignOwner(path))
-    Raise(err::kPermissionDenied, source, ForeignText(path, *owner));
+    Raise(err::kPermissionDenied, source, ForeignOwnerText(path, *owner));
 }
 
 std::vector<std::string> RemoveAbandonedTemporaries(const std::string& folder, Sweep when) {
@@ -274,7 +269,7 @@ std::string ReadBounded(const std::string& path, std::size_t maxBytes, Owner own
   if (::fstat(fd.get(), &st) != 0) RaiseErrno(errno);
   if (!S_ISREG(st.st_mode)) Raise(err::kPermissionDenied, {}, path + " no es un archivo normal");
   if (owner == Owner::Own && st.st_uid != ::geteuid() && st.st_uid != 0)
-    Raise(err::kPermissionDenied, {}, ForeignText(path, st.st_uid));
+    Raise(err::kPermissionDenied, {}, ForeignOwnerText(path, st.st_uid));
   auto tooLarge = [&] {
     Raise(err::kOutOfMemory, {}, path + " supera el tamaño máximo de " + std::to_string(maxBytes) + " bytes");
   };
@@ -299,14 +294,16 @@ namespace {
 
 // Why a file or folder held by `fd` is no one's but this user's (or root's)
 // to change; empty when it is.
+std::string OthersCanWriteText(const std::string& what, unsigned mode) {
+  char octal[8];
+  std::snprintf(octal, sizeof octal, "%04o", mode & 07777);
+  return what + " la pueden modificar otros usuarios (permisos " + octal + ")";
+}
+
 std::string OpenToOthers(const struct stat& st, const std::string& what) {
   if (st.st_uid != ::geteuid() && st.st_uid != 0)
     return what + " pertenece al usuario " + std::to_string(st.st_uid);
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    return what + " la pueden modificar otros usuarios (permisos " + mode + ")";
-  }
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return OthersCanWriteText(what, static_cast<unsigned>(st.st_mode));
   return {};
 }
 
@@ -344,6 +341,30 @@ std::optional<std::string> ReadTrustedFile(const std::string& path, std::size_t 
   std::string content;
   if (int e = fileio::ReadAll(fd.get(), content)) RaiseErrno(e);
   return content;
+}
+
+std::optional<unsigned> RequireFolderClosedToOthers(const std::string& folder, const std::string& source) {
+  // What is checked and closed is the folder reached, whatever a name in its
+  // path is changed to meanwhile.
+  UniqueFd fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) RaiseErrno(errno, source, true);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) RaiseErrno(errno, source);
+  const std::string what = "la carpeta " + folder;
+  std::optional<unsigned> closed;
+  constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+  if (st.st_uid == ::geteuid() && (st.st_mode & kOthersWrite) != 0 &&
+      ChmodHeld(fd.get(), st.st_mode & 07777 & ~kOthersWrite) == 0) {
+    closed = static_cast<unsigned>(st.st_mode & 07777);
+    if (::fstat(fd.get(), &st) != 0) RaiseErrno(errno, source);
+  }
+  if (std::string why = OpenToOthers(st, what); !why.empty())
+    Raise(err::kPermissionDenied, source, ErrorText(err::kPermissionDenied) + ": " + why);
+  return closed;
+}
+
+std::string FolderClosedText(const std::string& folder, unsigned modeFound) {
+  return OthersCanWriteText("la carpeta " + folder, modeFound) + ": se cierra a los demás usuarios";
 }
 
 void RmDir(const std::string& path) {
@@ -444,7 +465,7 @@ bool AppendToFile(const std::string& path, std::string_view bytes, mode_t modeIf
       struct stat st {};
       if (::fstat(fd.get(), &st) != 0) RaiseErrno(errno);
       // Another user's file is never the log of this one: it would read every line.
-      if (!TrustedOwner(st.st_uid)) Raise(err::kPermissionDenied, {}, ForeignText(path, st.st_uid));
+      if (!TrustedOwner(st.st_uid)) Raise(err::kPermissionDenied, {}, ForeignOwnerText(path, st.st_uid));
       if (int e = fileio::Lock(fd.get(), LOCK_EX)) RaiseErrno(e);
       // Deleted or replaced while we waited: write where readers will look.
       if (!fileio::StillNames(path, fd.get())) continue;

@@ -100,7 +100,9 @@ DescriptorKind KindOfDescriptor(int fd);
 // nobody else can read or write, keeping its execute bits (they hold its
 // attributes) and its content, or nothing for a file whose readers rebuild
 // it from another when they find it empty (Content::Dropped). What wrote
-// through an old handle then reaches only the file that was replaced. Where
+// through an old handle then reaches only the file that was replaced, which
+// is left owner-only too, so that a link someone made to it while it was
+// open opens nothing anew. Where
 // no new file can be made (a folder the user may not write, a full disk),
 // the file's own permissions are tightened instead, as the lesser remedy,
 // and the caller is told so (TightenedInPlace): nobody opens it anew, but a
@@ -114,12 +116,23 @@ inline constexpr const char* kTightenedInPlaceText =
 enum class Content { Kept, Dropped };
 OwnerOnly MakeOwnerOnly(const std::string& path, Content content = Content::Kept);
 
-// Takes write away from group and others on a folder of this user, keeping
-// their read and search: nobody else can add, remove or replace what it
-// holds. Already when nobody else could write it, Refused when others can
-// and it is not this user's folder to close (or a link). `modeFound`, when
-// given, receives the folder's permissions as they were.
-OwnerOnly CloseToOtherWriters(const std::string& folder, unsigned* modeFound = nullptr);
+// A folder the system writes into, such as the app folder, lets whoever else
+// can write it plant entries there or swap the settings for their own: it is
+// used only when no one but this user (or root) can. One of this user's that
+// others can write is first closed to their writes (reading and searching
+// stay); one that stays open (a shared folder, sticky or not, or another
+// user's) or that another user owns raises 70 with `source`, naming the
+// folder and why ("Permiso denegado: la carpeta <folder> la pueden modificar
+// otros usuarios (permisos 0777)"). A link to a folder counts as its target.
+// The folder's mode as found when it was closed now, else nullopt.
+std::optional<unsigned> RequireFolderClosedToOthers(const std::string& folder, const std::string& source = {});
+// How the callers' logs say that it was closed: "la carpeta <folder> la
+// pueden modificar otros usuarios (permisos 0777): se cierra a los demás
+// usuarios".
+std::string FolderClosedText(const std::string& folder, unsigned modeFound);
+
+// "<text of 70>: <path> pertenece al usuario N".
+std::string ForeignOwnerText(const std::string& path, uid_t owner);
 
 // The owner of what lies at `path` itself (a link is not followed) when it is
 // neither this user nor root: what the system never uses in its own folders.
@@ -142,7 +155,7 @@ bool RemoveAbandonedLockFile(const std::string& path);
 // raises.
 bool RemoveUnderFreeLock(const std::string& lockFile, const std::string& file);
 
-// Removes the temporary files (".<file>.XXXXXX") of this user that writers
+// Removes the temporary files (".velmora-XXXXXX.tmp") of this user that writers
 // stopped half-way (killed) left in `folder`: never one whose writer still
 // holds its lock. The paths removed. A folder is swept by the first write
 // into it of each process anyway; FirstInProcess sweeps only one that no

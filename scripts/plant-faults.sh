@@ -107,8 +107,10 @@ run_tests() {  # labels (blank-separated), test regex or "", log file
   (cd "$build" && ctest "${selection[@]}" -j "$jobs" --timeout 300 --stop-on-failure --output-on-failure) >"$3" 2>&1
 }
 
-# Reads a file whole, trailing line ends included.
-slurp() { local c; c=$(cat "$1"; printf x); printf '%s' "${c%x}"; }
+# Reads file $1 whole into the variable named $2, trailing line ends included
+# (a command substitution alone would drop them, and the file put back would
+# lose its final newline).
+slurp() { local -n into=$2; into=$(cat "$1"; printf x); into=${into%x}; }
 
 echo "copying the tree into $src"
 sync_copy
@@ -136,7 +138,8 @@ for i in "${selected[@]}"; do
   log=$logs/$name.log
   if [ ! -f "$file" ]; then verdict="stale (no file ${files[$i]})"; stale=$((stale + 1))
   else
-    original=$(slurp "$file")
+    slurp "$file" original
+    sum=$(cksum <"$file")
     rest=${original#*"$find"}
     if [ "$rest" = "$original" ]; then verdict="stale (anchor not found in ${files[$i]})"; stale=$((stale + 1))
     elif [ "${rest#*"$find"}" != "$rest" ]; then verdict="stale (anchor found twice in ${files[$i]})"; stale=$((stale + 1))
@@ -149,6 +152,7 @@ for i in "${selected[@]}"; do
         verdict="caught by ${first:-a failing test} (see $log)"; caught=$((caught + 1))
       fi
       printf '%s' "$original" >"$file"  # a fresh time: the next build takes it back
+      [ "$(cksum <"$file")" = "$sum" ] || { echo "$name: ${files[$i]} was not put back as it was" >&2; exit 1; }
     fi
   fi
   printf '%-40s %s\n' "$name" "$verdict" | tee -a "$report"

@@ -100,18 +100,20 @@ bool FolderMissing(const std::string& path) {
 
 namespace {
 
-std::string NameOf(const std::string& path) {
-  auto end = path.find_last_not_of('/');
-  auto slash = end == std::string::npos ? std::string::npos : path.rfind('/', end);
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string FolderPrefix(const std::string& folder) { return folder == "/" ? std::string("/") : folder + "/"; }
 
-// ".<file>.XXXXXX", the names this layer gives its temporary files.
+// The names this layer gives its temporary files: a fixed prefix and suffix
+// around six random letters or digits, so that a sweep never takes a file
+// that a person keeps beside ours (".Interface.ini.backup", say).
+constexpr std::string_view kTemporaryPrefix = ".velmora-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kRandomLength = 6;
+
 bool IsTemporaryName(std::string_view name) {
-  if (name.size() < 9 || name.front() != '.' || name[name.size() - 7] != '.') return false;
-  for (char c : name.substr(name.size() - 6))
+  if (name.size() != kTemporaryPrefix.size() + kRandomLength + kTemporarySuffix.size() ||
+      !name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix))
+    return false;
+  for (char c : name.substr(kTemporaryPrefix.size(), kRandomLength))
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
   return true;
 }
@@ -182,7 +184,7 @@ namespace {
 std::string RandomSuffix() {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937_64 random{std::random_device{}()};
-  std::string suffix(6, 'x');
+  std::string suffix(kRandomLength, 'x');
   for (char& c : suffix) c = kAlphabet[random() % (sizeof kAlphabet - 1)];
   return suffix;
 }
@@ -199,7 +201,7 @@ void GiveOwner(int fd, uid_t owner, gid_t group) {
 int NameUnnamed(int fd, const std::string& path, std::string& tempPath) {
   const std::string source = ProcFdPath(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = FolderPrefix(FolderOf(path)) + "." + NameOf(path) + "." + RandomSuffix();
+    tempPath = FolderPrefix(FolderOf(path)).append(kTemporaryPrefix) + RandomSuffix().append(kTemporarySuffix);
     if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     if (errno != EEXIST) return errno;
   }
@@ -238,11 +240,11 @@ int CreateTemporary(const std::string& path, mode_t mode, UniqueFd& fd, std::str
   if (e == 0) return 0;
   fd.reset();
   if (Final(e, path)) return e;
-  tempPath = FolderPrefix(folder) + "." + NameOf(path) + ".XXXXXX";
-  fd.reset(::mkostemp(tempPath.data(), O_CLOEXEC));
+  tempPath = FolderPrefix(folder).append(kTemporaryPrefix).append(kRandomLength, 'X').append(kTemporarySuffix);
+  fd.reset(::mkostemps(tempPath.data(), static_cast<int>(kTemporarySuffix.size()), O_CLOEXEC));
   if (!fd) return errno;
   GiveOwner(fd.get(), owner, group);
-  // mkostemp makes 0600; the caller's mode is applied as given, umask aside.
+  // mkostemps makes 0600; the caller's mode is applied as given, umask aside.
   e = Lock(fd.get(), LOCK_EX);
   if (e == 0 && ::fchmod(fd.get(), mode & 07777) != 0) e = errno;
   if (e != 0) {

@@ -67,10 +67,11 @@ std::string FolderOf(const std::string& path);
 // True when the folder that would hold `path` does not exist.
 bool FolderMissing(const std::string& path);
 
-// Creates a temporary file in the folder of `path` (name ".<file>.XXXXXX"),
-// with exactly `mode` and, when `owner` is not -1, that owner and group. The
-// file holds an exclusive flock on `fd` from before it has its name: keep
-// `fd` open until the file is renamed or linked into place.
+// Creates a temporary file in the folder of `path` (named ".velmora-XXXXXX.tmp",
+// X a random letter or digit), with exactly `mode` and, when `owner` is not
+// -1, that owner and group. The file holds an exclusive flock on `fd` from
+// before it has its name: keep `fd` open until the file is renamed or linked
+// into place.
 int CreateTemporary(const std::string& path, mode_t mode, UniqueFd& fd, std::string& tempPath,
                     uid_t owner = static_cast<uid_t>(-1), gid_t group = static_cast<gid_t>(-1));
 
@@ -79,7 +80,7 @@ int CreateTemporary(const std::string& path, mode_t mode, UniqueFd& fd, std::str
 // while it is certain to be the same file.
 std::string ProcFdPath(int fd);
 
-// Removes the temporary files (".<file>.XXXXXX") that writers stopped
+// Removes the temporary files (".velmora-XXXXXX.tmp") that writers stopped
 // half-way left in `folder`: those of this user (or root) whose lock no live
 // writer holds. The first call per folder and process only, so it costs one
 // listing. The paths of the files removed.
@@ -93,7 +94,7 @@ int CopyAll(int from, int to);
 
 // The two halves of a replacement, for writers that stream. BeginReplacement
 // opens a file without a name in the folder of `path` (where /proc cannot
-// name it later, a temporary ".<file>.XXXXXX": `tempPath`), with exactly
+// name it later, a temporary ".velmora-XXXXXX.tmp": `tempPath`), with exactly
 // `mode`; a process stopped before FinishReplacement leaves the old file as
 // it was. The file is locked before it can have a name, so a sweeper never
 // takes it from a live writer. FinishReplacement links the file in as `path`

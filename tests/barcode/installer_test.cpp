@@ -121,7 +121,7 @@ TEST_F(InstallerTest, ReplacesAFileOfTheSameName) {
   installer.Instalar();
   EXPECT_EQ(ReadFile(root_ / "data" / "fonts" / "pdffont.ttf"), FontBytes());
   for (const auto& entry : fs::directory_iterator(root_ / "data" / "fonts"))
-    EXPECT_EQ(entry.path().filename().string().rfind("pdffont.ttf.", 0), std::string::npos) << "no temporary left";
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".velmora-")) << "no temporary left";
 }
 
 // fontconfig writes its cache files as the umask leaves them (0666 under

@@ -107,9 +107,9 @@ TEST_P(Leftovers, GoWhenTheNextFacadeStartsWithALineEach) {
   counters.Release();
   road.WaitForExecutors();
   // A writer stopped half-way, and one still at work.
-  testsupport::WriteFile(road / ".Interface.ini.Ab12Cd", "");
-  testsupport::WriteFile(road / "Auditoria/.audit.log.Held01", "");
-  const int held = ::open((road / "Auditoria/.audit.log.Held01").c_str(), O_RDONLY | O_CLOEXEC);
+  testsupport::WriteFile(road / ".velmora-Ab12Cd.tmp", "");
+  testsupport::WriteFile(road / "Auditoria/.velmora-Held01.tmp", "");
+  const int held = ::open((road / "Auditoria/.velmora-Held01.tmp").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
   std::vector<std::string> present;
@@ -120,8 +120,8 @@ TEST_P(Leftovers, GoWhenTheNextFacadeStartsWithALineEach) {
     const bool stays = std::find(row.leftAfterStart.begin(), row.leftAfterStart.end(), name) != row.leftAfterStart.end();
     EXPECT_EQ(fs::exists(road / name), stays) << name;
   }
-  EXPECT_FALSE(fs::exists(road / ".Interface.ini.Ab12Cd"));
-  EXPECT_TRUE(fs::exists(road / "Auditoria/.audit.log.Held01"));
+  EXPECT_FALSE(fs::exists(road / ".velmora-Ab12Cd.tmp"));
+  EXPECT_TRUE(fs::exists(road / "Auditoria/.velmora-Held01.tmp"));
   ::close(held);
   const std::string log = road.MessageLog();
   for (const auto& [said, name] : row.lines)
@@ -129,7 +129,7 @@ TEST_P(Leftovers, GoWhenTheNextFacadeStartsWithALineEach) {
   if (row.lines.empty()) {
     EXPECT_EQ(log.find("huérfana"), std::string::npos);
   }
-  EXPECT_NE(log.find("se elimina el archivo temporal abandonado " + (road / ".Interface.ini.Ab12Cd")),
+  EXPECT_NE(log.find("se elimina el archivo temporal abandonado " + (road / ".velmora-Ab12Cd.tmp")),
             std::string::npos);
 
   // The identifier is free for the next request.
@@ -186,4 +186,24 @@ TEST(LiveExchange, KeepsWhatItHoldsWhileAnotherFacadeStarts) {
   road.WaitForExecutors();
   for (const char* folder : {"Enviados", "Recibidos"}) EXPECT_EQ(road.FilesIn(folder), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(road / "Auditoria/.L1.lock"));
+}
+
+// Only the temporaries this system's writers make are swept: a file a person
+// keeps beside them stays, however much its name looks like one.
+TEST(Sweep, LeavesEveryFileThatIsNoTemporaryOfOurWriters) {
+  RoadApp road(kScenario, kKeepExchanged);
+  fs::create_directories(road / "Auditoria");
+  const std::vector<std::string> kept{".Interface.ini.backup", "Auditoria/.notas.backup", ".Interface.ini.Ab12Cd",
+                                      ".velmora-Ab12Cd.tmp.bak", ".velmora-Ab12C.tmp", "velmora-Ab12Cd.tmp",
+                                      ".velmora-Ab-2Cd.tmp", "Auditoria/.velmora-Ab12Cd.tm"};
+  for (const std::string& name : kept) testsupport::WriteFile(road / name, "guardado");
+  testsupport::WriteFile(road / ".velmora-Zz09Yy.tmp", "");
+  testsupport::WriteFile(road / "Auditoria/.velmora-Ab12Cd.tmp", "");
+
+  road.Facade();
+  for (const std::string& name : kept) EXPECT_EQ(testsupport::ReadFile(road / name), "guardado") << name;
+  EXPECT_FALSE(fs::exists(road / ".velmora-Zz09Yy.tmp"));
+  EXPECT_FALSE(fs::exists(road / "Auditoria/.velmora-Ab12Cd.tmp"));
+  const std::string log = road.MessageLog();
+  for (const std::string& name : kept) EXPECT_EQ(log.find((road / name) + "\r\n"), std::string::npos) << name;
 }

@@ -21,6 +21,7 @@
 #include "child_process.h"
 #include "frontend_fixture.h"
 #include "platform/error.h"
+#include "tests/hardening/as_user.h"
 
 namespace dorvale::testing {
 namespace {
@@ -157,6 +158,58 @@ TEST(SettingsFileOfAnOrdinaryUser, IsClosedToOthers) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10: could not take on the helper account";
   EXPECT_EQ(testsupport::ModeOf(settings), 0600);
 }
+
+// The program's folder holds its settings (the service password) and the
+// modules: one of the user's own found open to others is closed at start-up,
+// one the user cannot close (root's 0777, say) is refused with a box that
+// names it, and nothing there is changed. As an ordinary user, whom the
+// permission bits bind.
+struct ProgramFolderCase {
+  const char* label;
+  uid_t folderOwner;
+  unsigned mode;
+  bool starts;
+  unsigned modeAfter;
+  const char* box;  // after "No se puede usar la aplicación: Permiso denegado: la carpeta <folder> "
+};
+
+class ProgramFolderOpenToOthers : public FrontendTest, public ::testing::WithParamInterface<ProgramFolderCase> {};
+
+TEST_P(ProgramFolderOpenToOthers, IsClosedWhenItIsTheUsersElseRefusedWithABox) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to take on an ordinary account";
+  const ProgramFolderCase& c = GetParam();
+  testsupport::TempFolder folder;
+  const std::string settings = folder.Path() + "/Dorvale.ini";
+  testsupport::WriteFile(settings, "[Datos]\nClaveUsuario=secreto\n");
+  ASSERT_EQ(::chown(settings.c_str(), hardeningtest::kOwner, hardeningtest::kOwner), 0);
+  ASSERT_EQ(::chmod(settings.c_str(), 0644), 0);
+  ASSERT_EQ(::chown(folder.Path().c_str(), c.folderOwner, c.folderOwner), 0);
+  ASSERT_EQ(::chmod(folder.Path().c_str(), c.mode), 0);
+
+  const std::string said = hardeningtest::InChild(hardeningtest::kOwner, [&] {
+    OverrideProgramFolder(QString::fromStdString(folder.Path()));
+    InstanceLock lock;
+    std::string out = PassStartUpChecks(lock) ? "starts" : "refused";
+    for (const msg::Box& box : boxes.Boxes()) out += "|" + box.text.toStdString();
+    return out;
+  });
+  const std::string expected =
+      c.starts ? std::string("starts")
+               : "refused|No se puede usar la aplicación: Permiso denegado: la carpeta " + folder.Path() + " " + c.box +
+                     ". Instálela en una carpeta que solo pueda modificar su usuario.";
+  EXPECT_EQ(said, expected);
+  EXPECT_EQ(testsupport::ModeOf(folder.Path()) & 07777, c.modeAfter);
+  EXPECT_EQ(testsupport::ModeOf(settings), c.starts ? 0600 : 0644) << "the settings are left as they are when refused";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramFolderOpenToOthers,
+    ::testing::Values(ProgramFolderCase{"UsersOwn", hardeningtest::kOwner, 0777, true, 0755, nullptr},
+                      ProgramFolderCase{"RootsOpenFolder", 0, 0777, false, 0777,
+                                        "la pueden modificar otros usuarios (permisos 0777)"},
+                      ProgramFolderCase{"AnotherUsersFolder", hardeningtest::kStranger, 0775, false, 0775,
+                                        "pertenece al usuario 65533"}),
+    [](const ::testing::TestParamInfo<ProgramFolderCase>& info) { return std::string(info.param.label); });
 
 TEST(SampleSettings, ShipOwnerOnlyWithEveryKey) {
   const std::string sample = std::string(VELMORA_APP_DIR) + "/Dorvale.ini";

@@ -109,3 +109,32 @@ TEST(TighteningByReplacement, HandlesOpenedWhileOpenToOthersReachNothingTheSyste
   for (const char* file : {"Interface.ini", "Auditoria/audit.log"})
     EXPECT_NE(log.find("restringidos al propietario: " + (road / file)), std::string::npos) << file;
 }
+
+// A file replaced to be tightened leaves its old inode owner-only too: a hard
+// link another account made to it while it was open (the app folder was
+// open as well) opens nothing anew, and the folder, closed meanwhile, takes
+// no rename of it back in place of the settings.
+TEST(TighteningByReplacement, ALinkMadeToTheOldFileWhileItWasOpenOpensNothingAnew) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become two accounts";
+  RoadApp road(kScenario);
+  GiveTree(road.App().Path(), kOwner);
+  GiveTree(fs::path(road.App().Registry()).parent_path(), kOwner);
+  fs::permissions(road.App().Path(), fs::perms::all);
+  fs::permissions(road / "Interface.ini", fs::perms(0666));
+  const std::string link = road / ".enlace";
+  EXPECT_EQ(InChild(kStranger,
+                    [&] { return ::link((road / "Interface.ini").c_str(), link.c_str()) == 0 ? "linked" : "no link"; }),
+            "linked");
+
+  EXPECT_EQ(InChild(kOwner, [] { return platform::CreateObject("Interface.CInterface") ? "made" : "none"; }), "made");
+  EXPECT_EQ(testsupport::ModeOf(road / "Interface.ini"), 0600u);
+  EXPECT_EQ(testsupport::ModeOf(link), 0600u) << "the old file, out of reading";
+  EXPECT_EQ(InChild(kStranger,
+                    [&] {
+                      const int fd = ::open(link.c_str(), O_WRONLY | O_CLOEXEC);
+                      if (fd >= 0) ::close(fd);
+                      const bool renamed = ::rename(link.c_str(), (road / "Interface.ini").c_str()) == 0;
+                      return std::string(fd >= 0 ? "opened" : "refused") + (renamed ? " renamed" : " stays");
+                    }),
+            "refused stays");
+}

@@ -59,9 +59,7 @@ std::vector<std::string> TemporaryFiles(const std::string& folder) {
   std::vector<std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = entry.path().filename();
-    if (name.size() >= 9 && name[0] == '.' && name[name.size() - 7] == '.' && name.find(".lock") == std::string::npos &&
-        name.find(".idx") == std::string::npos)
-      found.push_back(entry.path());
+    if (name.starts_with(".velmora-") && name.ends_with(".tmp")) found.push_back(entry.path());
   }
   return found;
 }
@@ -201,9 +199,13 @@ int FacadeEndOfTheExecutorsPipe(pid_t executor) {
 // pipe. Past that the wait went on without the executor; the watch then
 // hands it an answer of its own, so that it ends at once rather than at its
 // limit.
+// With `killExecutor`, the watch kills the executor as soon as it has found
+// its pipe: the executor then never says it is done, and only its end of the
+// pipe closing can end the wait.
 class ExecutorWatch {
  public:
-  explicit ExecutorWatch(RoadApp& road) : road_(road), pump_([this] { Pass(); }) {}
+  explicit ExecutorWatch(RoadApp& road, bool killExecutor = false)
+      : road_(road), killExecutor_(killExecutor), pump_([this] { Pass(); }) {}
   bool SawThePipe() const { return pipe_ >= 0; }
   int PassesAfterTheExecutorWasDone() const { return passesAfterDone_; }
 
@@ -213,6 +215,7 @@ class ExecutorWatch {
       const std::vector<pid_t> running = road_.RunningExecutors();
       if (running.size() == 1) pipe_ = FacadeEndOfTheExecutorsPipe(running.front());
       if (pipe_ < 0) return;
+      if (killExecutor_) ::kill(running.front(), SIGKILL);
     }
     pollfd done{pipe_, POLLIN, 0};
     if (::poll(&done, 1, 0) <= 0 || ++passesAfterDone_ != 3) return;
@@ -222,6 +225,7 @@ class ExecutorWatch {
   }
 
   RoadApp& road_;
+  const bool killExecutor_;
   int pipe_ = -1;  // the facade's: watched, never read nor closed
   int passesAfterDone_ = 0;
   FacadePump pump_;
@@ -243,6 +247,23 @@ TEST_F(Road, ServiceDownGivesTheFallbackOnceTheExecutorHasEnded) {
   EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(False,3)");
   EXPECT_EQ(road.ErrorNumbers(), std::vector<std::int32_t>{53});
   EXPECT_EQ(road.Audit("P1", "RESPUESTA_GENERADA"), "int");
+}
+
+// An executor killed before it could say anything ends the wait as its end
+// of the pipe closes. The watch bounds the wait itself: a facade that missed
+// the end would wait for the hour the settings allow.
+TEST_F(Road, KilledExecutorEndsTheWaitAsItsEndOfThePipeCloses) {
+  RoadApp& road = Start(std::string("[service]\nok_code = DISP_OK\n") + kHeldUntilStopped,
+                        {{"Asincrono/PeticionTimeOut", "3600"}});
+  road.Facade();
+  ExecutorWatch watch(road, true);
+  auto answer = road.Single(road.Request("P1"));
+  EXPECT_TRUE(watch.SawThePipe());
+  EXPECT_LE(watch.PassesAfterTheExecutorWasDone(), 2) << "the wait went on after the executor had ended";
+  EXPECT_TRUE(answer->Get("DatosValidos").ToBool());
+  EXPECT_EQ(Texts(answer->Get("m_colCodigoMotivosRechazo")), std::vector<std::string>{"SINRESPUESTA"});
+  EXPECT_EQ(road.Events().back(), "AlTerminarSolicitudDispensacion(False,3)");
+  road.WaitForExecutors();
 }
 
 TEST_F(Road, KilledExecutorNeverLeavesAFileALaterRequestTakes) {
@@ -289,25 +310,25 @@ TEST_F(Road, TemporaryFilesOfAStoppedWriteAreRemovedOnceTheirWriterIsGone) {
   RoadApp& road = Start(kScenario);
   for (const char* folder : {"Auditoria", "Enviados", "Recibidos"}) fs::create_directories(road / folder);
   // Left by writers that were stopped, an hour ago or a moment ago: nobody holds them.
-  const std::vector<std::string> abandoned{"Auditoria/.audit.log.Ab12Cd", "Enviados/.xmlsave.Zz09Yy",
-                                           "Recibidos/.P1.xml.q1w2e3", ".Interface.ini.R4t5Y6",
-                                           "Recibidos/.P1.xml.Now123", ".Interface.ini.Now456"};
+  const std::vector<std::string> abandoned{"Auditoria/.velmora-Ab12Cd.tmp", "Enviados/.velmora-Zz09Yy.tmp",
+                                           "Recibidos/.velmora-q1w2e3.tmp", ".velmora-R4t5Y6.tmp",
+                                           "Recibidos/.velmora-Now123.tmp", ".velmora-Now456.tmp"};
   for (const std::string& name : abandoned) testsupport::WriteFile(road / name, "");
   const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
   ASSERT_EQ(::utimes((road / abandoned[0]).c_str(), hourAgo), 0);
   // Ones being written right now by someone else, old or new, hold their lock and stay.
   std::vector<int> held;
-  for (const char* name : {"Auditoria/.audit.log.Fresh1", "Recibidos/.P1.xml.Held01"}) {
+  for (const char* name : {"Auditoria/.velmora-Fresh1.tmp", "Recibidos/.velmora-Held01.tmp"}) {
     testsupport::WriteFile(road / name, "");
     held.push_back(::open((road / name).c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
   }
-  ASSERT_EQ(::utimes((road / "Recibidos/.P1.xml.Held01").c_str(), hourAgo), 0);
+  ASSERT_EQ(::utimes((road / "Recibidos/.velmora-Held01.tmp").c_str(), hourAgo), 0);
   EXPECT_TRUE(road.Single(road.Request("P1"))->Get("DatosValidos").ToBool());
   road.WaitForExecutors();
   for (const std::string& name : abandoned) EXPECT_FALSE(fs::exists(road / name)) << name;
-  EXPECT_TRUE(fs::exists(road / "Auditoria/.audit.log.Fresh1"));
-  EXPECT_TRUE(fs::exists(road / "Recibidos/.P1.xml.Held01"));
+  EXPECT_TRUE(fs::exists(road / "Auditoria/.velmora-Fresh1.tmp"));
+  EXPECT_TRUE(fs::exists(road / "Recibidos/.velmora-Held01.tmp"));
   for (int fd : held) ::close(fd);
 }
 
