@@ -141,6 +141,11 @@ TEST_P(AppFolderOthersCanWrite, IsClosedWhenItIsTheUsersElseRefusedWith70AndNoth
   }
   ASSERT_EQ(::chmod(folder.c_str(), row.mode), 0);
   if (row.refused) {
+    // A log of an earlier run, which nothing may add to.
+    testsupport::WriteFile(road / "Interface.log", "previo\r\n");
+    if (row.ordinary) {
+      ASSERT_EQ(::chown((road / "Interface.log").c_str(), kOwner, kOwner), 0);
+    }
     fs::permissions(road / "Interface.ini", fs::perms(0666));
     EXPECT_EQ(InChild(kStranger,
                       [&] {
@@ -188,6 +193,7 @@ TEST_P(AppFolderOthersCanWrite, IsClosedWhenItIsTheUsersElseRefusedWith70AndNoth
     std::sort(entriesBefore.begin(), entriesBefore.end());
     std::sort(entriesAfter.begin(), entriesAfter.end());
     EXPECT_EQ(entriesAfter, entriesBefore) << "nothing is written there, not even a log";
+    EXPECT_EQ(road.MessageLog(), "previo\r\n");
   } else {
     EXPECT_EQ(said, "True|");
     EXPECT_EQ(queried, "True");
