@@ -55,7 +55,8 @@ std::string SimpleName(const X509_NAME* name) {
   return {};
 }
 
-// The attribute names the Windows store writes where they differ from OpenSSL's.
+// The attribute names of the subject's form (StoredCertificate::subjectName)
+// where they differ from OpenSSL's.
 std::string AttributeName(const ASN1_OBJECT* object) {
   switch (OBJ_obj2nid(object)) {
     case NID_stateOrProvinceName: return "S";

@@ -22,8 +22,9 @@ struct StoredCertificate {
   std::string der;                // the certificate itself, which Remove looks for in its file
   std::string subjectSimpleName;  // CN, else OU, else O, else e-mail address
   std::string issuerSimpleName;
-  // The subject written as the Windows store writes it: most specific part
-  // first, ", " between parts ("CN=HOLDER NAME -TIS 0012345, O=..., C=ES").
+  // The subject in the form the card settings' group and TIS marker are
+  // written against: most specific part first, ", " between parts
+  // ("CN=HOLDER NAME -TIS 0012345, O=..., C=ES").
   std::string subjectName;
 };
 

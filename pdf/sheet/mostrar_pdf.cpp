@@ -141,7 +141,7 @@ void cPDF::DrawHeaderRules() {
 
 void cPDF::DrawRule(std::int16_t y) {
   SetColors(kBlack, -1);
-  SetLineFormat();
+  SetLineFormat(sheet::slot::kLineWidth);
   MoveTo(sheet::slot::kRuleLeft, y);
   WLineTo(sheet::slot::kRuleRight, y);
   LineStroke();
@@ -150,8 +150,8 @@ void cPDF::DrawRule(std::int16_t y) {
 void cPDF::DrawBoxRow(std::int16_t Top) {
   SetColors(kBlack, -1);
   for (std::int16_t left : sheet::slot::kBoxLefts)
-    WTextBox(Top, left, sheet::slot::kBoxHeight, sheet::slot::kBoxWidth, "", "F1", 10, hRight, vTop, kBlack, 1,
-             kBlack, false, 0);
+    WTextBox(Top, left, sheet::slot::kBoxHeight, sheet::slot::kBoxWidth, "", "F1", 10, hRight, vTop, kBlack,
+             sheet::slot::kLineWidth, kBlack, false, 0);
 }
 
 bool cPDF::SymbolReadsInItsSlot(const std::vector<std::string>& rows, int identifierModules) {
@@ -176,14 +176,16 @@ void cPDF::DrawSymbolRows(const std::vector<std::string>& rows, std::int16_t top
   }
 }
 
+// The bars' height, the quiet zone and the lines' width and spacing are the
+// layout's, which the check that a symbol reads beside them also weighs.
 void cPDF::DrawBarPattern(const std::string& pattern, std::int16_t x, std::int16_t y) {
   auto line = [&](std::int32_t colour) {
     SetColors(colour, -1);
-    SetLineFormat();
+    SetLineFormat(sheet::slot::kLineWidth);
     MoveTo(x, y);
-    WLineTo(x, y + 23);
+    WLineTo(x, y + sheet::slot::kBarHeight);
     LineStroke();
-    ++x;
+    x = static_cast<std::int16_t>(x + sheet::slot::kLineWidth);
   };
   for (std::size_t p = 0; p < pattern.size(); ++p) {
     const char c = pattern[p];
@@ -191,7 +193,7 @@ void cPDF::DrawBarPattern(const std::string& pattern, std::int16_t x, std::int16
     // Positions count from 1: odd ones are bars, even ones spaces.
     for (int m = 0; m < modules; ++m) line(p % 2 == 0 ? kBlack : kWhite);
   }
-  for (int m = 0; m < 10; ++m) line(kWhite);  // the quiet zone
+  for (int m = 0; m < sheet::slot::kQuietZone; ++m) line(kWhite);  // the quiet zone
 }
 
 }  // namespace pdf

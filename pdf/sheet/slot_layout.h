@@ -30,13 +30,16 @@ inline constexpr std::int16_t kRuleY = 240;
 inline constexpr std::int16_t kRuleLeft = 20;
 inline constexpr std::int16_t kRuleRight = 560;
 
-// The identifier's Code 128: one-point lines, then a white quiet zone.
+// The identifier's Code 128: one line per module, bars black and spaces
+// white, then a white quiet zone of kQuietZone lines. The header's TIS is
+// drawn the same way.
 inline constexpr std::int16_t kIdentifierBarsLeft = 50;
 inline constexpr std::int16_t kIdentifierBarsTop = 203;
 inline constexpr std::int16_t kBarHeight = 23;
 inline constexpr std::int16_t kQuietZone = 10;
 
-// Every rule, box border and bar line is one point wide.
-inline constexpr double kLineWidth = 1;
+// Every rule, box border and bar line is one point wide; a bar pattern's
+// lines stand one line width apart, so its modules abut.
+inline constexpr std::int16_t kLineWidth = 1;
 
 }  // namespace pdf::sheet::slot

@@ -8,7 +8,7 @@
 namespace pdf::sheet {
 namespace {
 
-constexpr double kHalfLine = slot::kLineWidth / 2;
+constexpr double kHalfLine = slot::kLineWidth / 2.0;
 constexpr double kPointsPerUnit = double(slot::kSymbolFontSize) / barcode::kUnitsPerEm;
 constexpr double kModule = barcode::kModuleUnits * kPointsPerUnit;
 constexpr double kBarHeight = barcode::kBarUnits * kPointsPerUnit;
@@ -45,13 +45,17 @@ std::vector<Area> PaintedNearTheSymbol(int identifierModules) {
                      slot::kRuleY + kHalfLine});
   for (std::int16_t left : slot::kBoxLefts)
     AddBorder(painted, left, slot::kHeight + slot::kBoxRowTop, slot::kBoxWidth, slot::kBoxHeight);
-  // One line per module, bars and spaces alike, then the quiet zone: each a
-  // one-point line centred on its x.
-  const int lines = identifierModules + slot::kQuietZone;
-  painted.push_back({slot::kIdentifierBarsLeft - kHalfLine, double(slot::kIdentifierBarsTop),
-                     slot::kIdentifierBarsLeft + lines - kHalfLine,
-                     double(slot::kIdentifierBarsTop + slot::kBarHeight)});
+  painted.push_back(IdentifierBars(identifierModules));
   return painted;
+}
+
+Area IdentifierBars(int identifierModules) {
+  // One line per module, bars and spaces alike, then the quiet zone: each
+  // centred on its x, the next one line width on.
+  const int lines = identifierModules + slot::kQuietZone;
+  return {slot::kIdentifierBarsLeft - kHalfLine, double(slot::kIdentifierBarsTop),
+          slot::kIdentifierBarsLeft + lines * slot::kLineWidth - kHalfLine,
+          double(slot::kIdentifierBarsTop + slot::kBarHeight)};
 }
 
 Area RowBars(int k, int columns) {

@@ -45,6 +45,10 @@ inline constexpr double kMinClearBand = 1.0;
 // its symbol, for an identifier barcode of `identifierModules` modules.
 std::vector<Area> PaintedNearTheSymbol(int identifierModules);
 
+// Where the identifier's Code 128 of `identifierModules` modules paints its
+// lines, spaces and quiet zone included: one of the areas above.
+Area IdentifierBars(int identifierModules);
+
 // The bars of row `k` (from 1) of a symbol of `columns` data columns, from
 // the start pattern's first bar to the stop pattern's last.
 Area RowBars(int k, int columns);

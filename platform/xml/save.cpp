@@ -22,8 +22,8 @@ constexpr const char* kSource = "DOMDocument";
 
 void WriteFileReplacing(const std::string& path, std::string_view data) {
   if (path.empty()) platform::RaiseErrno(ENOENT, kSource);
-  // A read-only file is not replaced, as on Windows, although the folder would
-  // let the rename through.
+  // A file marked read-only keeps its content: saving over it is refused,
+  // although the folder would let the rename through.
   struct stat target {};
   if (::lstat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) && (target.st_mode & S_IWUSR) == 0)
     Fail(EACCES, path);
