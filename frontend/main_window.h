@@ -114,6 +114,11 @@ class MainWindow : public QWidget {
   bool DispensarReceta(bool blnPrescribir);
   // Rewrites an amount box's text when it loses the focus.
   void ReformatearImporte(QLineEdit* box);
+  // An amount box's value for the request: the box gets the rewrite it gets
+  // when it is left, whether or not anything took the focus, and the request
+  // takes the text the box then shows, so the window never shows one number
+  // and sends another.
+  QString ImporteParaEnviar(QLineEdit* box);
   // Selects the output list's last line.
   void SeleccionarUltimaLinea();
 

@@ -173,8 +173,8 @@ QGroupBox* MainWindow::BuildRecipeFrame() {
   lblDispensar_ = BoldLabelButton(QStringLiteral("DISPENSAR"), "lblDispensar", fraReceta_);
   lblPrescribirDispensar_ = BoldLabelButton(QStringLiteral("PRESCRIBIR Y DISPENSAR"), "lblPrescribirDispensar", fraReceta_);
   // The recipe's commands are reached by the keyboard after its last box;
-  // a click still takes no focus, so a price typed and followed by a click
-  // stays as typed.
+  // a click still takes no focus, so the keyboard stays in the box the user
+  // was typing in (the amounts are rewritten when they are sent).
   for (LabelButton* command : {lblDispensar_, lblPrescribirDispensar_}) command->setFocusPolicy(Qt::TabFocus);
   recipe->addWidget(Caption(QStringLiteral("Código"), fraReceta_), 0, 0);
   recipe->addWidget(txtCodigoReceta_, 0, 1);

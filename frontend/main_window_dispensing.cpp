@@ -127,8 +127,8 @@ bool MainWindow::DispensarReceta(bool blnPrescribir) {
 
       PonerDatosFarmacia(request);
       Poner(request, "EnvasesDispensados", txtNEnvases()->text());
-      Poner(request, "Importe", NormalizarImporte(txtImporte()->text()));
-      Poner(request, "ImporteAportacion", NormalizarImporte(txtImporteAportacion()->text()));
+      Poner(request, "Importe", ImporteParaEnviar(txtImporte()));
+      Poner(request, "ImporteAportacion", ImporteParaEnviar(txtImporteAportacion()));
       Poner(request, "CodigoDispensado", ObtenerCodigoProducto(cmbProducto()->currentText()));
       Poner(request, "Lector", strLector);
       Poner(request, "Tis", txtTIS()->text());
@@ -203,6 +203,13 @@ void MainWindow::ReformatearImporte(QLineEdit* box) {
   } catch (...) {
     // Reformatting is a courtesy: the checks refuse what it leaves alone.
   }
+}
+
+QString MainWindow::ImporteParaEnviar(QLineEdit* box) {
+  // A command's click takes no focus, so the box may never have been left:
+  // it is rewritten here as well, and what goes out is read back from it.
+  ReformatearImporte(box);
+  return NormalizarImporte(box->text());
 }
 
 }  // namespace dorvale

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- single dispensing ----------------------------------------------------------
 
-TEST_F(Dispensing, AcceptedDispensingAddsFourLinesAndSendsTheFieldsAsTyped) {
+TEST_F(Dispensing, AcceptedDispensingAddsFourLinesAndSendsTheFieldsAsTypedAndTheAmountsAsShown) {
   Recipe(QStringLiteral("20240001"), QStringLiteral("Aspirina"), QStringLiteral("2"), QStringLiteral("1,234.50"),
          QStringLiteral("3.5"));
   window.txtTIS()->setText(QStringLiteral("123456789012"));
@@ -178,13 +178,15 @@ TEST_F(Dispensing, AcceptedDispensingAddsFourLinesAndSendsTheFieldsAsTyped) {
   EXPECT_EQ(Sent("codigoDispensado"), std::vector<std::string>{"650671"});  // Aspirina has no code of its own
   EXPECT_EQ(Sent("envasesDispensados"), std::vector<std::string>{"2"});
   EXPECT_EQ(Sent("importe"), std::vector<std::string>{"1234.50"});
-  EXPECT_EQ(Sent("importeAportacion"), std::vector<std::string>{"3.5"});
+  EXPECT_EQ(Sent("importeAportacion"), std::vector<std::string>{"3.50"});
   EXPECT_EQ(Sent("fechaDispensacion"), std::vector<std::string>{Utf8(Today("yyyyMMdd"))});
   EXPECT_TRUE(Sent("codColegiadoPrescriptor").empty());
   EXPECT_EQ(window.intRegimen, -1);
   EXPECT_EQ(window.intTipoPrescripcion, -1);
-  // The recipe stays, so that the same dispensing can be sent again.
+  // The recipe stays, so that the same dispensing can be sent again; its
+  // amounts as they were sent.
   EXPECT_EQ(window.txtImporte()->text(), QStringLiteral("1,234.50"));
+  EXPECT_EQ(window.txtImporteAportacion()->text(), QStringLiteral("3.50"));
 }
 
 TEST_F(Dispensing, DispensingWithWarningsIsDone) {
@@ -278,14 +280,14 @@ TEST_P(LocaleAmounts, ReachTheServiceWithAPointAndNoGrouping) {
 
 INSTANTIATE_TEST_SUITE_P(
     Users, LocaleAmounts,
-    ::testing::Values(LocaleCase{"comma", QLocale::German, QLocale::Germany, "1.234,50", "12,5", "1234.50", "12.5"},
+    ::testing::Values(LocaleCase{"comma", QLocale::German, QLocale::Germany, "1.234,50", "12,5", "1234.50", "12.50"},
                       LocaleCase{"point", QLocale::English, QLocale::UnitedStates, "12.50", "1,234.5", "12.50",
-                                 "1234.5"}),
+                                 "1234.50"}),
     [](const ::testing::TestParamInfo<LocaleCase>& info) { return std::string(info.param.name); });
 
 // What the user types under a comma locale and a point locale, and what
 // reaches the wire: a text whose separators do not fit the locale is refused
-// with the check's warning and nothing is sent.
+// with the check's warning, left as typed, and nothing is sent.
 struct WireCase {
   const char* name;
   QLocale::Language language;
@@ -310,6 +312,7 @@ TEST_P(AmountsOnTheWire, OnlyTheLocalesFormTravels) {
     EXPECT_EQ(boxes.Texts(), std::vector<QString>{"Debe introducir un valor numérico para el importe"});
     EXPECT_TRUE(window.txtImporte()->hasFocus() || !window.isVisible());
     EXPECT_TRUE(env.Service().Requests().empty()) << "a refused amount reached the service";
+    EXPECT_EQ(window.txtImporte()->text(), QString::fromUtf8(c.price)) << "a refused amount was rewritten";
   }
 }
 
@@ -322,8 +325,8 @@ INSTANTIATE_TEST_SUITE_P(
     Locales, AmountsOnTheWire,
     ::testing::Values(WireCase{"es_decimal_comma", kSpanish, kSpain, "12,50", "12.50"},
                       WireCase{"es_grouped", kSpanish, kSpain, "1.234,50", "1234.50"},
-                      WireCase{"es_two_groups", kSpanish, kSpain, "1.234.567,5", "1234567.5"},
-                      WireCase{"es_ungrouped", kSpanish, kSpain, "1234,5", "1234.5"},
+                      WireCase{"es_two_groups", kSpanish, kSpain, "1.234.567,5", "1234567.50"},
+                      WireCase{"es_ungrouped", kSpanish, kSpain, "1234,5", "1234.50"},
                       WireCase{"es_point_as_decimal", kSpanish, kSpain, "12.50", nullptr},
                       WireCase{"es_point_form", kSpanish, kSpain, "1,234.50", nullptr},
                       WireCase{"es_group_out_of_place", kSpanish, kSpain, "12.3,5", nullptr},
@@ -418,21 +421,77 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"us_below_one", kEnglishUs, kUnitedStates, "0.5", "0.50", "0.50"}),
     [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
 
-// DISPENSAR takes no focus from a click: a price typed and followed at once
-// by the click is not reformatted, and it is sent as typed.
-TEST_F(Dispensing, PriceFollowedByAClickOnDispensarIsSentAsTyped) {
-  LocaleScope user(QLocale(kSpanish, kSpain));
-  window.txtImporte()->clear();
-  window.txtImporteAportacion()->setText(QStringLiteral("1"));
-  ASSERT_TRUE(KeyboardIn(window.txtImporte()));
-  Type(QStringLiteral("1234,5"));
-  const QPoint at = window.lblDispensar()->mapTo(&window, window.lblDispensar()->rect().center());
+// A click on a recipe command takes no focus, so the box the user was typing
+// in is never left. Both amounts are rewritten all the same when they are
+// sent, and the wire carries the number the boxes then show; the focus change
+// that the outcome's box brings later changes nothing.
+struct ClickedCase {
+  const char* name;
+  QLocale::Language language;
+  QLocale::Territory territory;
+  bool prescribe;  // PRESCRIBIR Y DISPENSAR, else DISPENSAR
+  bool inCopay;    // the keyboard in the co-payment, else in the price
+  const char* typed;
+  const char* shown;
+  const char* sent;
+  const char* otherShown;  // the other box, which holds "7"
+};
+
+class ClickedAmounts : public Dispensing, public ::testing::WithParamInterface<ClickedCase> {};
+
+TEST_P(ClickedAmounts, AreRewrittenAndSentAsTheBoxThenShowsThem) {
+  const ClickedCase& c = GetParam();
+  LocaleScope user(QLocale(c.language, c.territory));
+  QLineEdit* typedIn = c.inCopay ? window.txtImporteAportacion() : window.txtImporte();
+  QLineEdit* other = c.inCopay ? window.txtImporte() : window.txtImporteAportacion();
+  typedIn->clear();
+  other->setText(QStringLiteral("7"));
+  std::shared_ptr<bool> accepted;
+  if (c.prescribe) {
+    accepted = OnWindow(QStringLiteral("frmPrescribirDispensar"), [](QWidget& dialog) {
+      QTest::mouseClick(dialog.findChild<LabelButton*>(QStringLiteral("lblAceptar")), Qt::LeftButton);
+    });
+  }
+  ASSERT_TRUE(KeyboardIn(typedIn));
+  Type(QString::fromUtf8(c.typed));
+  QWidget* command = c.prescribe ? static_cast<QWidget*>(window.lblPrescribirDispensar()) : window.lblDispensar();
+  const QPoint at = command->mapTo(&window, command->rect().center());
   QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);  // as the window system delivers it
-  EXPECT_EQ(Focused(), QStringLiteral("txtImporte"));
-  EXPECT_EQ(window.txtImporte()->text(), QStringLiteral("1234,5"));
+
+  if (c.prescribe) {
+    EXPECT_TRUE(*accepted);
+  } else {
+    EXPECT_EQ(Focused(), typedIn->objectName()) << "the click moved the focus: the rewrite at sending went untested";
+  }
   EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("La dispensación se realizó correctamente")});
-  EXPECT_EQ(Sent("importe"), std::vector<std::string>{"1234.5"});
+  const std::string sentTyped = c.inCopay ? "importeAportacion" : "importe";
+  const std::string sentOther = c.inCopay ? "importe" : "importeAportacion";
+  EXPECT_EQ(typedIn->text(), QString::fromUtf8(c.shown));
+  EXPECT_EQ(Sent(sentTyped), std::vector<std::string>{c.sent});
+  EXPECT_EQ(other->text(), QString::fromUtf8(c.otherShown));
+  EXPECT_EQ(Sent(sentOther), std::vector<std::string>{"7.00"});
+
+  // The outcome's box takes the focus from the box on screen.
+  QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(typedIn, &focusOut);
+  EXPECT_EQ(typedIn->text(), QString::fromUtf8(c.shown)) << "the window now shows another number than it sent";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FocusStillInTheBox, ClickedAmounts,
+    ::testing::Values(
+        ClickedCase{"es_copay_rounds_into_a_group", kSpanish, kSpain, false, true, "999,995", "1.000,00", "1000.00",
+                    "7,00"},
+        ClickedCase{"es_price_gets_its_group", kSpanish, kSpain, false, false, "1234,5", "1.234,50", "1234.50", "7,00"},
+        ClickedCase{"es_price_below_one", kSpanish, kSpain, false, false, ",5", "0,50", "0.50", "7,00"},
+        ClickedCase{"es_copay_half_rounds_up", kSpanish, kSpain, false, true, "12,345", "12,35", "12.35", "7,00"},
+        ClickedCase{"de_price_grouped_already", QLocale::German, QLocale::Germany, false, false, "1.234,5", "1.234,50",
+                    "1234.50", "7,00"},
+        ClickedCase{"us_copay_rounds_into_a_group", kEnglishUs, kUnitedStates, false, true, "999.995", "1,000.00",
+                    "1000.00", "7.00"},
+        ClickedCase{"es_prescribe_copay", kSpanish, kSpain, true, true, "999,995", "1.000,00", "1000.00", "7,00"},
+        ClickedCase{"es_prescribe_price", kSpanish, kSpain, true, false, "1234,5", "1.234,50", "1234.50", "7,00"}),
+    [](const ::testing::TestParamInfo<ClickedCase>& info) { return std::string(info.param.name); });
 
 // --- prescribe and dispense -------------------------------------------------------
 

@@ -263,6 +263,23 @@ TEST_F(TestWindowTest, RefusedDispensingWarnsAndLeavesTheRowOpen) {
   EXPECT_NE(Row(2).foreground(0).color(), QColor(255, 0, 0));
 }
 
+// This window never rewrites its amount boxes: each amount goes out as the
+// number its box shows under the user's locale, and the box still shows it
+// once the answer's box has come and gone.
+TEST_F(TestWindowTest, AmountsGoOutAsTheNumbersTheBoxesShow) {
+  LocaleScope user(QLocale(QLocale::Spanish, QLocale::Spain));
+  ListPatient();
+  ClickRow(0);
+  Amounts("2", "999,995", "1.234,5");
+  boxes.Clear();
+  QTest::mouseClick(window.cmdDispensar(), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("La prescripción 20240001 se realizó correctamente")});
+  EXPECT_EQ(window.txtImporte()->text(), QStringLiteral("999,995"));
+  EXPECT_EQ(window.txtImporteAportacion()->text(), QStringLiteral("1.234,5"));
+  EXPECT_EQ(Sent("importe"), std::vector<std::string>{"999.995"});
+  EXPECT_EQ(Sent("importeAportacion"), std::vector<std::string>{"1234.5"});
+}
+
 struct CheckCase {
   const char* name;
   const char* packages;
