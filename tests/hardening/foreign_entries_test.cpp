@@ -352,6 +352,34 @@ TEST_P(RootsEntry, InAnOrdinaryUsersAppFolderIsUsed) {
 
 INSTANTIATE_TEST_SUITE_P(Entries, RootsEntry,
                          testing::Values(RootEntry{"Settings", "Interface.ini", 0644},
-                                         RootEntry{"LockFile", "Auditoria/.P1.lock", 0644},
                                          RootEntry{"AuditFile", "Auditoria/audit.log", 0666}),
                          [](const testing::TestParamInfo<RootEntry>& info) { return std::string(info.param.name); });
+
+// A lock file of root's is a lock like the user's own: while someone holds it
+// the exchange waits for it (here up to its second, then the fallback answer),
+// never refused as another user's.
+TEST(RootsLockFile, IsWaitedForAsTheUsersOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become an ordinary account";
+  RoadApp road(kScenario, {{"Asincrono/PeticionTimeOut", "1"}});
+  fs::create_directories(road / "Auditoria");
+  GiveTree(road.App().Path(), kOwner);
+  GiveTree(fs::path(road.App().Registry()).parent_path(), kOwner);
+  const std::string lock = road / "Auditoria/.P1.lock";
+  const int holder = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+  EXPECT_EQ(InChild(kOwner,
+                    [&] {
+                      platform::ObjectRef answer = road.Single(road.Request("P1"));
+                      std::string out = answer->Get("DatosValidos").ToBool() ? "True" : "False";
+                      for (const std::string& code : Texts(answer->Get("m_colCodigoMotivosRechazo"))) out += " " + code;
+                      for (std::int32_t number : road.ErrorNumbers()) out += " " + std::to_string(number);
+                      return out;
+                    }),
+            "True SINRESPUESTA");
+  ::close(holder);
+  EXPECT_TRUE(fs::exists(lock));
+  EXPECT_TRUE(road.Service().Requests().empty());
+  EXPECT_NE(road.MessageLog().find("Otra solicitud con el identificador P1 sigue en curso"), std::string::npos);
+}
