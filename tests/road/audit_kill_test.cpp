@@ -401,6 +401,42 @@ TEST_F(TornTail, AnotherFileInItsPlaceIsReadWhole) {
   EXPECT_EQ(platform::GetProfileString(file_, "Q3", "RESPUESTA_GENERADA", "<none>"), "xml");
 }
 
+// Bytes another hand adds after a stopped append that had written nothing
+// yet are no torn tail when a reader would read them, or read the lines
+// before them otherwise: every reader reads them, through the index or not,
+// before the next writer and after it, which keeps them.
+TEST(TornTailOrNot, WhatAnotherHandAppendsIsRead) {
+  const struct {
+    const char* name;
+    std::string before, added;
+  } rows[] = {
+      {"NamedSection", OldRecords(3), "[X]\r\nK=1\r\n"},
+      {"NamedAfterUnnamed", OldRecords(3), "[]Y]\r\nK=0\r\n[X]\r\nK=1\r\n"},
+      {"KeysOfTheLastSection", OldRecords(3), "L=3\r\nM=4\r\n"},
+      {"GluedToALastLineWithoutItsEnd", OldRecords(3) + "[A]\r\nK=1", "[X]\r\nL=2\r\n"},
+      {"AfterACrAloneThatEndsNoLineForTheSectionReader", OldRecords(3) + "[A]\r\nK=1", "\r[X]\r\nL=2\r\n"},
+  };
+  testsupport::TempFolder folder;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string file = folder / (std::string(row.name) + ".log");
+    WriteFile(file, row.before);
+    ASSERT_TRUE(platform::WriteProfileSection(file, "R0", {{"MENSAJE_ENVIADO", "No"}}));
+    ASSERT_EQ(audittest::TearAnAppend(file, "NEW", kRetryHeader, 0, folder / "writer.err").substr(0, 10), "stopped t ");
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::app);
+      out << row.added;
+    }
+    {
+      SCOPED_TRACE("before the next writer");
+      ExpectIndexedReaderAgrees(file);
+    }
+    ASSERT_TRUE(platform::WriteProfileSection(file, "NEXT", {{"K", "1"}}));
+    EXPECT_NE(ReadFile(file).find(row.added), std::string::npos) << "cut off";
+    ExpectIndexedReaderAgrees(file);
+  }
+}
+
 // A new record's append stopped after each of its bytes in turn: right after
 // the CR of its first line (a lone CR at the very end of the file), within a
 // key, with its line ends cut, whole but without its name.

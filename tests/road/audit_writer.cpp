@@ -59,9 +59,10 @@ ssize_t Counted(int fd, std::uint64_t offset, std::size_t length, const Write& w
   // A file without a name yet (a replacement being written) is seen by no
   // one if the writer dies: its writes are no moments worth a kill.
   if (fd <= 2 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0) return write(length);
-  const bool toTarget = WritesTheTarget(fd);
-  const bool stops = stopAtAppend ? toTarget && offset == static_cast<std::uint64_t>(st.st_size) : ++writes == stopAt;
+  const bool stops = stopAtAppend ? offset == static_cast<std::uint64_t>(st.st_size) && WritesTheTarget(fd)
+                                  : ++writes == stopAt;
   if (!stops) return write(length);
+  const bool toTarget = WritesTheTarget(fd);
   std::vector<std::uint64_t> boundaries;
   for (std::uint64_t b = (offset / kSector + 1) * kSector; b < offset + length; b += kSector) boundaries.push_back(b);
   if (cutBytes >= 0) write(std::min<std::size_t>(length, static_cast<std::size_t>(cutBytes)));
