@@ -14,20 +14,28 @@ namespace platform::section_index {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-// "3": every named section is indexed, duplicates included.
-constexpr char kMagic[8] = {'V', 'L', 'M', 'S', 'I', 'D', 'X', '3'};
-constexpr std::uint64_t kHeaderSize = 64;
+// "4": every named section is indexed, duplicates included, and the header
+// says when an append at the end of the file is under way.
+constexpr char kMagic[8] = {'V', 'L', 'M', 'S', 'I', 'D', 'X', '4'};
+// Within one disk sector, so that a header is written whole or not at all.
+constexpr std::uint64_t kHeaderSize = 128;
+constexpr std::size_t kHeaderFields = 9;
 constexpr std::uint64_t kSlotSize = 16;
 constexpr std::uint64_t kMinSlots = 1024;
+
+std::uint64_t Fnv1a(std::string_view bytes) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
 
 // FNV-1a over the name without regard to case (the same folding as
 // EqualNoCase); never 0, which marks a free slot.
 std::uint64_t HashOf(std::string_view name) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (char c : text::FoldCase(name)) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
+  const std::uint64_t h = Fnv1a(text::FoldCase(name));
   return h == 0 ? 1 : h;
 }
 
@@ -99,11 +107,13 @@ Index::Index(std::string path, bool writable) : path_(std::move(path)) {
   if (ReadAt(fd_.get(), 0, kHeaderSize, header) != 0 || header.size() != kHeaderSize ||
       std::memcmp(header.data(), kMagic, sizeof kMagic) != 0)
     return;
-  std::uint64_t fields[7];
-  std::memcpy(fields, header.data() + 8, sizeof fields);
+  std::uint64_t fields[kHeaderFields];
+  std::memcpy(fields, header.data() + sizeof kMagic, sizeof fields);
   stamp_ = {fields[0], fields[1], fields[2], fields[3], fields[4]};
   slots_ = fields[5];
   used_ = fields[6];
+  appending_ = fields[7] != 0;
+  endMark_ = fields[8];
   valid_ = slots_ >= kMinSlots && (slots_ & (slots_ - 1)) == 0;
 }
 
@@ -140,8 +150,40 @@ bool Index::Drop(std::string_view name, std::uint64_t offset) {
   return i == slots_ || PutSlot(i, {HashOf(name), 0});
 }
 
+namespace {
+
+// The last sector of the first `size` bytes of the file: the records that end
+// there, their identifiers and times, are as good as the file's own, where a
+// new file that took the inode of a removed one holds others.
+std::optional<std::uint64_t> EndMark(int fileFd, std::uint64_t size) {
+  constexpr std::uint64_t kSector = 512;
+  const std::uint64_t from = size < kSector ? 0 : size - kSector;
+  std::string bytes;
+  if (ReadAt(fileFd, from, size - from, bytes) != 0 || bytes.size() != size - from) return std::nullopt;
+  return Fnv1a(bytes);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> Index::AppendingAt(int fileFd, const Identity& file) const {
+  if (!fd_ || !valid_ || !appending_ || file.dev != stamp_.dev || file.ino != stamp_.ino || file.size < stamp_.size ||
+      EndMark(fileFd, stamp_.size) != endMark_)
+    return std::nullopt;
+  return stamp_.size;
+}
+
+bool Index::BeginAppend(int fileFd) {
+  if (appending_) return true;
+  const std::optional<std::uint64_t> mark = EndMark(fileFd, stamp_.size);
+  if (!mark) return false;
+  appending_ = true;
+  endMark_ = *mark;
+  return WriteAt(fd_.get(), 0, Header()) == 0;
+}
+
 bool Index::Stamp(const Identity& file) {
   stamp_ = file;
+  appending_ = false;
   return WriteAt(fd_.get(), 0, Header()) == 0;
 }
 
@@ -158,6 +200,7 @@ bool Index::Rebuild(std::string_view text, const Identity& file) {
   std::uint64_t slots = kMinSlots;
   while (slots < entries.size() * 4) slots *= 2;
   stamp_ = file;
+  appending_ = false;
   return WriteTable(slots, entries);
 }
 
@@ -188,8 +231,10 @@ std::uint64_t Index::SlotOf(std::string_view name, std::uint64_t offset) const {
 std::string Index::Header() const {
   char header[kHeaderSize] = {};
   std::memcpy(header, kMagic, sizeof kMagic);
-  const std::uint64_t fields[7] = {stamp_.dev, stamp_.ino, stamp_.size, stamp_.mtime, stamp_.ctime, slots_, used_};
-  std::memcpy(header + 8, fields, sizeof fields);
+  const std::uint64_t fields[kHeaderFields] = {stamp_.dev, stamp_.ino, stamp_.size,          stamp_.mtime, stamp_.ctime,
+                                               slots_,     used_,      appending_ ? 1u : 0u, endMark_};
+  static_assert(sizeof kMagic + sizeof fields <= kHeaderSize);
+  std::memcpy(header + sizeof kMagic, fields, sizeof fields);
   return std::string(header, sizeof header);
 }
 

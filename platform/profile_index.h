@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,15 @@ class Index {
   Index(std::string path, bool writable);
 
   bool Describes(const Identity& file) const { return fd_ && valid_ && stamp_ == file; }
+  // Where the described bytes end when the file may have grown past them by
+  // what an append of its writer left: the header said so before the
+  // append's first byte, no writer has stamped it since, and the last bytes
+  // it describes are still those it saw then. The file's times are then
+  // those of the append and say nothing; what lies past the end is for the
+  // caller to judge. nullopt otherwise.
+  std::optional<std::uint64_t> AppendingAt(int fileFd, const Identity& file) const;
+  // Says so before an append at the end of the described file.
+  bool BeginAppend(int fileFd);
 
   // Where the sections named `name` start, in file order: the first is the
   // one every reader reads. Each offset is checked against the file.
@@ -51,6 +61,7 @@ class Index {
   // The section at `offset` is no longer read.
   bool Drop(std::string_view name, std::uint64_t offset);
 
+  // The file as it is now, with no append under way.
   bool Stamp(const Identity& file);
   // Indexes every named section of `text`, the whole file.
   bool Rebuild(std::string_view text, const Identity& file);
@@ -71,6 +82,8 @@ class Index {
   fileio::UniqueFd fd_;
   Identity stamp_;
   std::uint64_t slots_ = 0, used_ = 0;
+  bool appending_ = false;
+  std::uint64_t endMark_ = 0;  // while appending: EndMark of the described file
   bool valid_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -75,8 +76,12 @@ std::string LineEndOf(int fd) {
   return nl > 0 && head[nl - 1] == '\r' ? "\r\n" : "\n";
 }
 
-// Whether a line of `text` ends with a CR alone.
+// Whether a line of `text`, the whole file, ends with a CR alone. A CR that
+// ends the file is no such line end: a writer stopped between the CR and the
+// LF of a line end leaves one, and every reader reads the line the same
+// whether its LF follows or not.
 bool HasLoneCarriageReturn(std::string_view text) {
+  if (text.ends_with('\r')) text.remove_suffix(1);
   for (auto cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1))
     if (cr + 1 == text.size() || text[cr + 1] != '\n') return true;
   return false;
@@ -146,6 +151,65 @@ std::pair<std::size_t, std::size_t> Differing(std::string_view a, std::string_vi
   return {first, end};
 }
 
+// Whether a line starts at `offset`: the start of the file, the first byte
+// after a byte-order mark that opens it, or the byte after a line feed.
+bool LineStartsAt(int fd, std::uint64_t offset) {
+  if (offset == 0) return true;
+  std::string before;
+  if (offset == kBom.size() && ReadAt(fd, 0, kBom.size(), before) == 0 && before == kBom) return true;
+  return ReadAt(fd, offset - 1, 1, before) == 0 && before == "\n";
+}
+
+// A record cut short is one record: a tail longer than this is no torn tail.
+constexpr std::uint64_t kMaxTornTail = std::uint64_t{1} << 20;
+
+// Whether no line of `text`, split as the whole-file reader splits it (at a
+// CR, an LF or both) or as the section routines do (at an LF), opens a
+// section with a name.
+bool OpensNoNamedSection(std::string_view text) {
+  for (std::string_view ends : {std::string_view("\r\n"), std::string_view("\n")})
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::size_t end = std::min(text.find_first_of(ends, pos), text.size());
+      if (const auto name = SectionOpenedBy(text.substr(pos, end - pos)); name && !name->empty()) return false;
+      pos = end + 1;
+    }
+  return true;
+}
+
+// Whether the bytes from `from`, the end of what the index describes, to
+// the end of the file are what an append stopped part-way leaves: the
+// beginning of the line end owed to a last line that had none, then the
+// beginning of a record still without its name, whose header line opens a
+// section named "" for every reader. Nobody reads those bytes, and the lines
+// before them read as they did, so the index still serves every reader.
+bool IsTornTail(int fd, std::uint64_t from, std::uint64_t size) {
+  if (size == from) return true;
+  if (size - from > kMaxTornTail) return false;
+  std::string tail;
+  if (ReadAt(fd, from, size - from, tail) != 0 || tail.size() != size - from) return false;
+  std::string_view record(tail);
+  if (!LineStartsAt(fd, from)) {
+    // A CR alone ends that line for the whole-file reader, and the section
+    // routines drop it from the line's end as a blank; anything after it
+    // would be the same line for the one and the next line for the other.
+    if (record == "\r") return true;
+    const std::size_t lineEnd = record.starts_with("\r\n") ? 2 : record.starts_with('\n') ? 1 : 0;
+    if (lineEnd == 0) return false;
+    record.remove_prefix(lineEnd);
+  }
+  return record.empty() || (record.front() == '[' && OpensNoNamedSection(record));
+}
+
+// How far the index describes the file: all of it, or all but the torn tail
+// of an append its writer did not finish; nullopt when it no longer
+// describes the file.
+std::optional<std::uint64_t> DescribedSize(const Index& index, int fd, const Identity& file) {
+  if (index.Describes(file)) return file.size;
+  const std::optional<std::uint64_t> end = index.AppendingAt(fd, file);
+  if (end && IsTornTail(fd, *end, file.size)) return end;
+  return std::nullopt;
+}
+
 // A file under its writer's exclusive lock, with its index describing it.
 class SectionWriter {
  public:
@@ -199,14 +263,15 @@ class SectionWriter {
   // is written without its name and then named by one byte: a writer
   // stopped half-way leaves a tail no reader reads, never part of a record.
   std::optional<std::uint64_t> Append(std::string record) {
-    std::string last;
-    const bool lineStart = size_ == 0 || (ReadAt(fd_, size_ - 1, 1, last) == 0 && last == "\n") ||
-                           (size_ == kBom.size() && ReadAt(fd_, 0, kBom.size(), last) == 0 && last == kBom);
-    const std::string lead = lineStart ? std::string() : eol_;
+    const std::string lead = LineStartsAt(fd_, size_) ? std::string() : eol_;
     const std::size_t name = NameStart(record);
     const char firstByte = record[name];
     record[name] = ']';
     const std::uint64_t start = size_ + lead.size();
+    // Whatever part of it a stop leaves is a torn tail the index can tell
+    // from a change by another hand; should the index fail to say so, such
+    // a stop only costs the next writer a rebuild of the index.
+    index_.BeginAppend(fd_);
     if (WriteAt(fd_, size_, lead + record) != 0) return std::nullopt;
     if (WriteAt(fd_, start + name, std::string_view(&firstByte, 1)) != 0) return std::nullopt;
     size_ = start + record.size();
@@ -257,21 +322,35 @@ bool Write(const std::string& file, std::string_view section, const ProfileKeys&
   // The index describes a file this writer alone has changed since it read
   // it whole: with no lone CR then, and none since.
   Index index(SectionIndexFile(file), true);
-  if (!index.Describes(identity)) {
+  std::uint64_t size = identity.size;
+  bool cut = false;
+  if (const std::optional<std::uint64_t> described = DescribedSize(index, fd.get(), identity); !described) {
     std::string whole;
     if (ReadAt(fd.get(), 0, identity.size, whole) != 0) return false;
     if (HasLoneCarriageReturn(whole)) return WriteWhole(file, whole, held, section, keys);
-    if (!index.Rebuild(whole, identity)) return false;
+    // The line a stop left with its CR but not its LF gets its LF, which
+    // every reader reads the same, so that nothing is appended to it.
+    if (whole.ends_with('\r') && WriteAt(fd.get(), whole.size(), "\n") == 0) whole.push_back('\n');
+    struct stat finished {};
+    if (::fstat(fd.get(), &finished) != 0 || !index.Rebuild(whole, IdentityOf(finished))) return false;
+    size = whole.size();
+  } else if (*described < size) {
+    // The torn tail of an append that stopped part-way goes: nobody reads
+    // it, and the file is again the one the index describes.
+    if (::ftruncate(fd.get(), static_cast<off_t>(*described)) != 0) return false;
+    size = *described;
+    cut = true;
   }
 
-  SectionWriter writer(fd.get(), identity.size, index);
+  SectionWriter writer(fd.get(), size, index);
   const std::vector<std::uint64_t> found = index.Find(fd.get(), section);
   const auto result = found.empty() ? writer.Add(section, keys) : writer.Edit(section, keys, found);
   if (result == SectionWriter::Result::Failed) return false;
   removeNew.Keep();
   // An index left behind is rebuilt by the next write: its stamp no longer matches.
   struct stat after {};
-  if (result == SectionWriter::Result::Written && ::fstat(fd.get(), &after) == 0) index.Stamp(IdentityOf(after));
+  const bool changed = result == SectionWriter::Result::Written || (cut && result == SectionWriter::Result::Unchanged);
+  if (changed && ::fstat(fd.get(), &after) == 0) index.Stamp(IdentityOf(after));
   return true;
 }
 
@@ -309,13 +388,14 @@ std::string GetProfileSectionString(const std::string& file, std::string_view se
   if (!fd || ::fstat(fd.get(), &held) != 0) return ProfileStringOf({}, section, key, defaultValue, bufferSize);
   const Identity identity = IdentityOf(held);
   const Index index(SectionIndexFile(file), false);
+  const std::optional<std::uint64_t> described = DescribedSize(index, fd.get(), identity);
   // The index holds named sections only.
-  if (!index.Describes(identity) || section.empty())
+  if (!described || section.empty())
     return ProfileStringOf(ReadWhole(fd.get(), identity.size), section, key, defaultValue, bufferSize);
   std::string text;
   const std::vector<std::uint64_t> found = index.Find(fd.get(), section);
-  if (!found.empty() && ReadAt(fd.get(), found.front(), SectionEnd(fd.get(), found.front(), identity.size) - found.front(),
-                               text) != 0)
+  if (!found.empty() &&
+      ReadAt(fd.get(), found.front(), SectionEnd(fd.get(), found.front(), *described) - found.front(), text) != 0)
     text.clear();
   return ProfileStringOf(text, section, key, defaultValue, bufferSize);
 }
@@ -327,7 +407,7 @@ bool HasProfileSection(const std::string& file, std::string_view section) {
   if (!fd || ::fstat(fd.get(), &held) != 0) return false;
   const Identity identity = IdentityOf(held);
   const Index index(SectionIndexFile(file), false);
-  if (!index.Describes(identity) || section.empty())
+  if (!DescribedSize(index, fd.get(), identity) || section.empty())
     return ProfileHasSection(ReadWhole(fd.get(), identity.size), section);
   return !index.Find(fd.get(), section).empty();
 }

@@ -22,8 +22,15 @@
 // starts; it carries the identity of the file it describes and is rebuilt
 // from the file whenever that no longer matches (another hand edited it, or
 // a writer stopped before it had brought the index up to date), so the file
-// is never misread. A file with lines ended by a CR alone gets no index and
-// is written anew whole.
+// is never misread. One stop costs no rebuild: a writer says in the index
+// that it is about to append, so that what a stop leaves of the append (a
+// torn tail: a record cut short or not yet named, a line end cut after its
+// CR) is known for what it is. Nobody reads a torn tail, the index keeps
+// serving every reader, and the next writer cuts the tail off under its lock
+// before it writes, touching no other byte. A file with lines ended by a CR
+// alone gets no index and is written anew whole; a CR that ends the file is
+// no such line end, since a stop between a CR and its LF leaves one, and the
+// next writer gives it its LF.
 #pragma once
 
 #include <sys/types.h>

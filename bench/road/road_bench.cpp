@@ -11,6 +11,8 @@
 //    the same with a file holding one record, for a new identifier, the same
 //    identifier again, and the oldest record's identifier again;
 //  - the audit writes of one dispensing alone, in the same three kinds;
+//  - a write and a read among 20,000 audit records right after a stop tore
+//    the file's tail, against the same with no torn tail;
 //  - fifteen callers dispensing new identifiers at once, with and without a
 //    sixteenth caller that retries the oldest record all the while;
 //  - the executor's start (up to its first failure: a request file that does
@@ -42,6 +44,7 @@
 #include <vector>
 
 #include "helper_process.h"
+#include "killed_writer.h"
 #include "platform/profile_section.h"
 #include "road_env.h"
 
@@ -247,6 +250,51 @@ BENCHMARK(AuditWritesOfOneDispensing)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
     ->MinTime(0.2)
+    ->Repetitions(15);
+
+const platform::ProfileKeys kHeaderKeys{{"FECHA_ENVIO", "26/12/17 15:00:00"}, {"PETICION_GENERADA", "No"},
+                                        {"MENSAJE_ENVIADO", "No"},              {"MENSAJE_RECIBIDO", "No"},
+                                        {"RESPUESTA_GENERADA", ""},             {"TEXTO_RESPUESTA", ""}};
+enum AuditStep { kHeaderWrite, kMarkRead };
+
+// A new record's header written (step:0), or an earlier record's key read
+// (step:1), among 20,000 records, right after a writer was killed in its
+// append of another new record just after the CR of that record's first line
+// (torn:1), or with no such stop in that file (torn:0, whose killed writer
+// tears a small file beside it, so that both sides start and kill the same
+// process before each timed step, untimed). The file keeps the records written.
+void AuditTornTail(benchmark::State& state) {
+  const bool torn = state.range(0) != 0;
+  const auto step = static_cast<AuditStep>(state.range(1));
+  static const std::string folder = testsupport::MakeScratchFolder("bench-torn").string();
+  const std::string file = folder + (torn ? "/torn.log" : "/whole.log");
+  static bool made[2] = {false, false};
+  if (!made[torn]) {  // the index is built once
+    testsupport::WriteFile(file, EarlierRecords(20000));
+    made[torn] = platform::WriteProfileSection(file, "FIRST", kHeaderKeys);
+  }
+  static int n = 0;
+  for (auto _ : state) {
+    std::string id = "T", stopped = "S";  // of the stopped writer, which leaves "[]<its name but its first letter>]\r"
+    id += std::to_string(++n);
+    stopped += std::to_string(n);
+    state.PauseTiming();
+    const std::string report = audittest::TearAnAppend(torn ? file : folder + "/beside.log", stopped, kHeaderKeys,
+                                                       static_cast<long>(stopped.size() + 3), folder + "/writer.err");
+    state.ResumeTiming();
+    if (!report.starts_with("stopped t ")) return state.SkipWithError("the writer was not stopped in its append");
+    const bool ok = step == kHeaderWrite
+                        ? platform::WriteProfileSection(file, id, kHeaderKeys)
+                        : platform::GetProfileSectionString(file, "OLD17", "RESPUESTA_GENERADA") == "srv";
+    if (!ok) return state.SkipWithError("an audit write or read failed");
+  }
+}
+BENCHMARK(AuditTornTail)
+    ->ArgNames({"torn", "step"})
+    ->ArgsProduct({{0, 1}, {kHeaderWrite, kMarkRead}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Iterations(20)
     ->Repetitions(15);
 
 // Fifteen caller processes dispense new identifiers at once against the aged

@@ -5,7 +5,9 @@
 //       ("stopped <t|o> <sector boundaries inside the write>\n", t when the
 //       write goes to <file> itself) and waits to be killed: before the write
 //       when cut is 0, or after the write's bytes up to its cut-th sector
-//       boundary, as a write stopped by a kill or a power cut can end.
+//       boundary, as a write stopped by a kill or a power cut can end. With
+//       stop-at "append", the first write into <file> at its end stops it;
+//       with cut "b<n>", after the write's first n bytes.
 //       Exit status 0 when the write succeeded, 1 when it failed.
 //   grow <file> <records>
 //       Grows and shrinks records OLD0 .. OLD<records - 1> in turn, without
@@ -15,6 +17,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -29,6 +32,8 @@ constexpr std::uint64_t kSector = 512;
 
 std::string target;        // the file written
 long stopAt = 0, cut = 0;  // from the command line
+bool stopAtAppend = false;
+long cutBytes = -1;  // with cut "b<n>": n
 long writes = 0;
 
 void Say(const std::string& line) {
@@ -53,12 +58,15 @@ ssize_t Counted(int fd, std::uint64_t offset, std::size_t length, const Write& w
   struct stat st {};
   // A file without a name yet (a replacement being written) is seen by no
   // one if the writer dies: its writes are no moments worth a kill.
-  if (fd <= 2 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0 || ++writes != stopAt)
-    return write(length);
+  if (fd <= 2 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0) return write(length);
+  const bool stops = stopAtAppend ? offset == static_cast<std::uint64_t>(st.st_size) && WritesTheTarget(fd)
+                                  : ++writes == stopAt;
+  if (!stops) return write(length);
   const bool toTarget = WritesTheTarget(fd);
   std::vector<std::uint64_t> boundaries;
   for (std::uint64_t b = (offset / kSector + 1) * kSector; b < offset + length; b += kSector) boundaries.push_back(b);
-  if (cut > 0 && static_cast<std::size_t>(cut) <= boundaries.size()) write(boundaries[cut - 1] - offset);
+  if (cutBytes >= 0) write(std::min<std::size_t>(length, static_cast<std::size_t>(cutBytes)));
+  else if (cut > 0 && static_cast<std::size_t>(cut) <= boundaries.size()) write(boundaries[cut - 1] - offset);
   Say("stopped " + std::string(toTarget ? "t " : "o ") + std::to_string(boundaries.size()));
   WaitForTheKill();
 }
@@ -84,8 +92,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> a(argv + 1, argv + argc);
   if (a.size() >= 5 && a[0] == "write") {
     target = a[1];
-    stopAt = std::stol(a[2]);
-    cut = std::stol(a[3]);
+    stopAtAppend = a[2] == "append";
+    if (!stopAtAppend) stopAt = std::stol(a[2]);
+    if (a[3].starts_with('b')) cutBytes = std::stol(a[3].substr(1));
+    else cut = std::stol(a[3]);
     platform::ProfileKeys keys;
     for (std::size_t i = 5; i < a.size(); ++i) {
       const auto eq = a[i].find('=');
