@@ -98,12 +98,12 @@ TEST_P(Leftovers, GoWhenTheNextFacadeStartsWithALineEach) {
   const pid_t caller = StartCaller(road, "K1");
   ASSERT_GT(caller, 0);
   ASSERT_TRUE(ServiceGotRequest(road)) << "the executor never sent the request";
-  if (row.executorToo) {
-    const std::vector<pid_t> executors = road.RunningExecutors();
-    ASSERT_EQ(executors.size(), 1u);
-    ::kill(executors.front(), SIGKILL);
-  }
+  // The caller goes first: a caller that outlived its executor, however
+  // briefly, would see it end and clean up after it as a live caller does.
+  const std::vector<pid_t> executors = road.RunningExecutors();
+  ASSERT_EQ(executors.size(), 1u);
   Kill(caller);
+  if (row.executorToo) ::kill(executors.front(), SIGKILL);
   counters.Release();
   road.WaitForExecutors();
   // A writer stopped half-way, and one still at work.
