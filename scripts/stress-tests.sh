@@ -40,10 +40,8 @@ done
 [ -n "$out" ] || out=$build/stress-$(date +%Y%m%d-%H%M%S)
 mkdir -p "$out" && out=$(cd "$out" && pwd)
 
-# The sanitizer options of scripts/test.sh: a leak or an undefined behaviour
-# fails the test that shows it.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# The sanitizer options of scripts/test.sh.
+source "$root/scripts/sanitizer-env.sh"
 
 selection=()
 # Several labels: a test carrying any of them (ctest ANDs repeated -L, so

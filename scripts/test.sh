@@ -20,8 +20,7 @@ run_suite() {  # build-dir, extra cmake args...
 # The release build holds the tree at zero warnings.
 run_suite build/release -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON
 if [ "${VELMORA_NO_SANITIZE:-0}" != 1 ]; then
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
-  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  source "$root/scripts/sanitizer-env.sh"
   # -O1 -g1 keeps the instrumented build quick while its reports still name lines.
   run_suite build/sanitize -DVELMORA_SANITIZE=ON -DVELMORA_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=None \
     "-DCMAKE_CXX_FLAGS=-O1 -g1" "-DCMAKE_C_FLAGS=-O1 -g1"
