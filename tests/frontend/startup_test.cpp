@@ -185,8 +185,13 @@ TEST_P(ProgramFolderOpenToOthers, IsClosedWhenItIsTheUsersElseRefusedWithABox) {
   ASSERT_EQ(::chmod(settings.c_str(), 0644), 0);
   ASSERT_EQ(::chown(folder.Path().c_str(), c.folderOwner, c.folderOwner), 0);
   ASSERT_EQ(::chmod(folder.Path().c_str(), c.mode), 0);
+  // The account's own runtime folder, so that rows running at once never
+  // meet at one instance lock.
+  testsupport::TempFolder runtime;
+  ASSERT_EQ(::chown(runtime.Path().c_str(), hardeningtest::kOwner, hardeningtest::kOwner), 0);
 
   const std::string said = hardeningtest::InChild(hardeningtest::kOwner, [&] {
+    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
     OverrideProgramFolder(QString::fromStdString(folder.Path()));
     InstanceLock lock;
     std::string out = PassStartUpChecks(lock) ? "starts" : "refused";
