@@ -2,6 +2,7 @@
 
 #include "common/handler.h"
 #include "common/log.h"
+#include "common/module_folder.h"
 #include "common/routines.h"
 #include "common/system_errors.h"
 #include "initiator/argument.h"
@@ -40,14 +41,7 @@ CInitiator::CInitiator() {
     // In a folder others can write, the settings could be theirs (a query
     // would send the user's password wherever they say) and the logs theirs
     // to read: nothing is set up, and nothing is written there.
-    std::optional<unsigned> closedMode;
-    try {
-      closedMode = platform::RequireFolderClosedToOthers(platform::ModuleFolder(), "CInitiator.Class_Initialize");
-    } catch (const platform::Error&) {
-      common::objLog().SetOptions(0);
-      common::objTrace().SetOptions(0);
-      throw;
-    }
+    const std::optional<unsigned> closedMode = common::RequireModuleFolderClosed("CInitiator.Class_Initialize");
     const std::string base = common::AddBackslash(platform::ModuleFolder());
     const std::string title = platform::CurrentModule().title;
     logFile_ = base + title + ".log";

@@ -166,7 +166,7 @@ std::shared_ptr<CRespDispensaciones> CInterface::SolicitudDispensaciones(
   return Answered<CRespDispensaciones>(kBatch, [&](CRespDispensaciones& answer) {
     Log(std::string(kBatch) + ":Iniciando una solicitud de dispensación ");
     // The sheet comes before every check: a batch refused below still has it.
-    // Only never into an app folder others can write, where it would be theirs to read or swap.
+    // Never into an app folder others can write, though: the sheet would be theirs to read or swap.
     if (Imprimir.value_or(false)) {
       CFileAdmin::RequireAppFolderClosed(kBatch);
       std::make_shared<pdf::cPDF>()->mostrarPDF(objListaDispensaciones);

@@ -7,6 +7,7 @@
 
 #include "common/handler.h"
 #include "common/log.h"
+#include "common/module_folder.h"
 #include "common/routines.h"
 #include "interface/config.h"
 #include "interface/exchange.h"
@@ -312,18 +313,8 @@ void CFileAdmin::KeepAppFolderToOwner(const std::string& auditFile) {
 }
 
 void CFileAdmin::RequireAppFolderClosed(const std::string& source) {
-  const std::string folder = platform::ModuleFolder();
-  std::optional<unsigned> closed;
-  try {
-    closed = platform::RequireFolderClosedToOthers(folder, source);
-  } catch (const platform::Error&) {
-    // The logs are written there too, where others could read, swap or
-    // remove them: this object writes none.
-    common::objLog().SetOptions(0);
-    common::objTrace().SetOptions(0);
-    throw;
-  }
-  if (closed) common::objLog().Writeln(source + ": " + platform::FolderClosedText(folder, *closed));
+  if (const std::optional<unsigned> closed = common::RequireModuleFolderClosed(source))
+    common::objLog().Writeln(source + ": " + platform::FolderClosedText(platform::ModuleFolder(), *closed));
 }
 
 void CFileAdmin::RefuseForeignEntries(const std::string& auditFile, const std::string& source) {

@@ -158,7 +158,6 @@ constexpr mode_t kOthersReadWrite = S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
 
 bool TrustedOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
-
 // The regular file at `path` opened without following a link and locked
 // exclusively, as its writers lock it; one replaced while we waited is let
 // go and the new one taken. Never waits on a pipe.
@@ -292,14 +291,14 @@ std::string ReadRegularFile(const std::string& path, std::size_t maxBytes) {
 
 namespace {
 
-// Why a file or folder held by `fd` is no one's but this user's (or root's)
-// to change; empty when it is.
 std::string OthersCanWriteText(const std::string& what, unsigned mode) {
   char octal[8];
   std::snprintf(octal, sizeof octal, "%04o", mode & 07777);
   return what + " la pueden modificar otros usuarios (permisos " + octal + ")";
 }
 
+// Why a file or folder held by `fd` is no one's but this user's (or root's)
+// to change; empty when it is.
 std::string OpenToOthers(const struct stat& st, const std::string& what) {
   if (st.st_uid != ::geteuid() && st.st_uid != 0)
     return what + " pertenece al usuario " + std::to_string(st.st_uid);

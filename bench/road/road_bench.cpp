@@ -212,6 +212,11 @@ BENCHMARK(AuditRoundTrip)
     ->Iterations(4)
     ->Repetitions(15);
 
+// The keys of a record's header, as the facade writes them.
+const platform::ProfileKeys kHeaderKeys{{"FECHA_ENVIO", "26/12/17 15:00:00"}, {"PETICION_GENERADA", "No"},
+                                        {"MENSAJE_ENVIADO", "No"},              {"MENSAJE_RECIBIDO", "No"},
+                                        {"RESPUESTA_GENERADA", ""},             {"TEXTO_RESPUESTA", ""}};
+
 // The audit trail's writes and read of one dispensing, alone, as the facade
 // and the executor make them: the header, the three marks, the late-answer
 // read and the answer's source.
@@ -230,13 +235,7 @@ void AuditWritesOfOneDispensing(benchmark::State& state) {
   for (auto _ : state) {
     std::string id = kind == kRetry ? "AGAIN" : kind == kRetryOfTheOldest ? "OLD0" : "N";
     if (kind == kNewIdentifier) id += std::to_string(++n);
-    bool ok = platform::WriteProfileSection(file, id,
-                                            {{"FECHA_ENVIO", "26/12/17 15:00:00"},
-                                             {"PETICION_GENERADA", "No"},
-                                             {"MENSAJE_ENVIADO", "No"},
-                                             {"MENSAJE_RECIBIDO", "No"},
-                                             {"RESPUESTA_GENERADA", ""},
-                                             {"TEXTO_RESPUESTA", ""}});
+    bool ok = platform::WriteProfileSection(file, id, kHeaderKeys);
     for (const char* mark : {"PETICION_GENERADA", "MENSAJE_ENVIADO", "MENSAJE_RECIBIDO"})
       ok &= platform::WriteProfileSection(file, id, {{mark, "Si"}});
     benchmark::DoNotOptimize(platform::GetProfileSectionString(file, id, "RESPUESTA_GENERADA"));
@@ -252,9 +251,6 @@ BENCHMARK(AuditWritesOfOneDispensing)
     ->MinTime(0.2)
     ->Repetitions(15);
 
-const platform::ProfileKeys kHeaderKeys{{"FECHA_ENVIO", "26/12/17 15:00:00"}, {"PETICION_GENERADA", "No"},
-                                        {"MENSAJE_ENVIADO", "No"},              {"MENSAJE_RECIBIDO", "No"},
-                                        {"RESPUESTA_GENERADA", ""},             {"TEXTO_RESPUESTA", ""}};
 enum AuditStep { kHeaderWrite, kMarkRead };
 
 // A new record's header written (step:0), or an earlier record's key read

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "pdf/barcode/barcode128.h"
 #include "pdf_tools.h"
 #include "platform/module.h"
 
@@ -130,6 +131,22 @@ bool ProcessHoldsOpen(const std::string& path) {
     if (fs::read_symlink(entry.path(), linkError) == fs::path(path)) return true;
   }
   return false;
+}
+
+std::string Capitals(std::size_t length) {
+  std::string text;
+  for (std::size_t i = 1; i <= length; ++i) text.push_back(static_cast<char>('A' + i % 26));
+  return text;
+}
+
+std::string IdentifierPattern(const std::string& id) {
+  return barcode::BarCode128().Barras("T" + id, barcode::cC128_B);
+}
+
+int IdentifierModules(const std::string& id) {
+  int modules = 0;
+  for (char c : IdentifierPattern(id)) modules += c - '0';
+  return modules;
 }
 
 }  // namespace sheettest

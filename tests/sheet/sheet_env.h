@@ -56,6 +56,13 @@ std::vector<Page> RenderAtDpi(const std::string& pdf, int dpi);
 std::optional<std::string> DecodeCode128(const Page& page, int left, int top, int right, int bottom);
 std::optional<std::string> DecodePdf417(const Page& page, int left, int top, int right, int bottom);
 
+// A text of `length` capitals.
+std::string Capitals(std::size_t length);
+// The identifier's Code 128 as the sheet draws it: with the regime letter
+// ("T") in front; and how many modules it has.
+std::string IdentifierPattern(const std::string& id);
+int IdentifierModules(const std::string& id);
+
 // pdffonts' rows as "name|type|encoding|embedded".
 std::vector<std::string> FontRows(const std::string& pdf);
 using pdftest::OfferedFace;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "pdf/barcode/barcode128.h"
 #include "pdf/barcode/pdf417.h"
 #include "pdf/sheet/slot_layout.h"
 #include "pdf/sheet/symbol_fit.h"
@@ -19,24 +18,6 @@
 
 using namespace sheettest;
 namespace slot = pdf::sheet::slot;
-
-namespace {
-
-// A text of `length` capitals.
-std::string Capitals(std::size_t length) {
-  std::string text;
-  for (std::size_t i = 1; i <= length; ++i) text.push_back(static_cast<char>('A' + i % 26));
-  return text;
-}
-
-// The modules of the Code 128 the sheet draws for an identifier (regime letter in front).
-int IdentifierModules(const std::string& id) {
-  int modules = 0;
-  for (char c : barcode::BarCode128().Barras("T" + id, barcode::cC128_B)) modules += c - '0';
-  return modules;
-}
-
-}  // namespace
 
 // Counted by hand, the sheet's geometry being: a module 0.78125 points, row k's
 // bars from y 175.66 + 2k to 178 + 2k, so an inner row's band between its

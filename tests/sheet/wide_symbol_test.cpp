@@ -15,7 +15,6 @@
 #include <tuple>
 #include <vector>
 
-#include "pdf/barcode/barcode128.h"
 #include "pdf/barcode/pdf417.h"
 #include "pdf/sheet/barcode_font.h"
 #include "pdf/sheet/slot_layout.h"
@@ -45,13 +44,6 @@ barcode::Pdf417Symbol SymbolOf(const std::string& prescriber, const std::string&
   return barcode::EncodePdf417(pdf::ToAnsi(Payload(prescriber, product)));
 }
 
-// A text of `length` capitals.
-std::string Capitals(std::size_t length) {
-  std::string text;
-  for (std::size_t i = 1; i <= length; ++i) text.push_back(static_cast<char>('A' + i % 26));
-  return text;
-}
-
 // The shortest prescriber text whose symbol is `wanted`.
 std::string PrescriberFor(const std::function<bool(const barcode::Pdf417Symbol&)>& wanted) {
   for (std::size_t length = 1; length < 2000; ++length)
@@ -63,17 +55,6 @@ std::string PrescriberFor(const std::function<bool(const barcode::Pdf417Symbol&)
 // The encoder's rows cut as the sheet draws them, each opening with "+".
 std::vector<std::string> RowsOf(const barcode::Pdf417Symbol& symbol) {
   return pdf::sheet::SymbolRows(barcode::Pdf417GlyphRows(symbol));
-}
-
-// The identifier's Code 128 as the sheet draws it: with the regime letter.
-std::string IdentifierPattern(const std::string& id) {
-  return barcode::BarCode128().Barras("T" + id, barcode::cC128_B);
-}
-
-int ModulesOf(const std::string& id) {
-  int modules = 0;
-  for (char c : IdentifierPattern(id)) modules += c - '0';
-  return modules;
 }
 
 std::string Describe(const barcode::Pdf417Symbol& symbol) {
@@ -143,7 +124,7 @@ class WideSymbolTest : public SheetTest {
 TEST_F(WideSymbolTest, TallestAndWidestSymbolsTheSheetPrintsReadBackAt150And300Dpi) {
   // What the check lets through, over every size the encoder chooses for the sheet's payloads.
   SymbolDocument font;
-  const int identifier = ModulesOf("G-1");
+  const int identifier = IdentifierModules("G-1");
   std::map<std::tuple<int, int, int>, bool> reads;  // by level, columns and rows: the check sees nothing else
   int widest = 0, tallest = 0, widestRefused = 0;
   std::string tallestPrescriber;
@@ -242,7 +223,7 @@ TEST_F(WideSymbolTest, SymbolsWiderThanTheBoxRefuseTheSheet) {
 // 10, whose symbol loses no more codewords than its level corrects.
 TEST_F(WideSymbolTest, ARowTheLayoutWouldSplitIsRefusedWhateverItsCodewordsLost) {
   SymbolDocument font;
-  const int identifier = ModulesOf("G-1");
+  const int identifier = IdentifierModules("G-1");
   for (int columns : {9, 10}) {
     const std::vector<std::string> rows =
         RowsOf(SymbolOf(PrescriberFor([&](const auto& s) { return s.columns == columns; })));
