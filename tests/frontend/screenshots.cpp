@@ -147,6 +147,10 @@ int main(int argc, char** argv) {
        QStringLiteral("Si quiere recuperar los datos del paciente, inserte la tarjeta en el lector y pulse 'Aceptar'")},
       {QMessageBox::Critical,
        QStringLiteral("32018 Se ha excedido el tiempo máximo de espera para leer los datos de la tarjeta")},
+      // The start-up refusal of a program folder others can write.
+      {QMessageBox::Critical,
+       QStringLiteral("No se puede usar la aplicación: Permiso denegado: la carpeta /opt/velmora la pueden modificar "
+                      "otros usuarios (permisos 0777). Instálela en una carpeta que solo pueda modificar su usuario.")},
   };
   int n = 0;
   for (const auto& [icon, text] : kinds) {
